@@ -44,15 +44,23 @@ static QString TempFolderFromEnvironment()
 #endif
 }
 
+// The build fixes the deployment's addresses; tests and the demo point a
+// built program at a service of their own through the environment.
+static QString BuildValueOr(const char* variable, const char* buildValue)
+{
+    const QString fromEnvironment = qEnvironmentVariable(variable);
+    return fromEnvironment.isEmpty() ? QString::fromUtf8(buildValue) : fromEnvironment;
+}
+
 void InitGlobalValues()
 {
     AppValues& a = g_app;
     a.ProductCode = QStringLiteral("vrn");
     a.ProductFolderName = QStringLiteral("Varnelo");
     a.PageFontSize = QStringLiteral("15px");
-    a.ServiceSiteUrl = QStringLiteral(VARNELO_SERVICE_SITE_URL);
-    a.WebSiteUrl = QStringLiteral(VARNELO_WEB_SITE_URL);
-    a.UpdateHost = QStringLiteral(VARNELO_UPDATE_HOST);
+    a.ServiceSiteUrl = BuildValueOr("VARNELO_SERVICE_SITE_URL", VARNELO_SERVICE_SITE_URL);
+    a.WebSiteUrl = BuildValueOr("VARNELO_WEB_SITE_URL", VARNELO_WEB_SITE_URL);
+    a.UpdateHost = BuildValueOr("VARNELO_UPDATE_HOST", VARNELO_UPDATE_HOST);
     a.TempFolder = TempFolderFromEnvironment();
     BuildConnectionString();
     a.FullAlpha = 255;

@@ -1,5 +1,7 @@
 #include "MessageCatalogue.h"
 
+#include <QStringList>
+
 QString MessageText(const QString& id, const QString& subject)
 {
     const QString crlf = QStringLiteral("\r\n");
@@ -64,6 +66,19 @@ QString AnswerFor(const QString& buttons, MessageButton button)
     if (buttons == QLatin1String("YES_NO"))
         return ok ? QStringLiteral("YES") : QStringLiteral("NO");
     return QString();
+}
+
+QString AutoAnswerFor(const QString& setting, const QString& id)
+{
+    QString fallback;
+    for (const QString& entry : setting.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const qsizetype eq = entry.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            fallback = entry.trimmed();
+        else if (entry.left(eq).trimmed() == id)
+            return entry.mid(eq + 1).trimmed();
+    }
+    return fallback;
 }
 
 MessageButtonLayout LayoutMessageButtons(const QString& buttons, int windowWidth, int buttonWidth)

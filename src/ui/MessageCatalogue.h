@@ -23,6 +23,11 @@ enum class MessageButton { OK, Cancel };
 // "OK_CANCEL", YES/NO for "YES_NO"; "" (answer unchanged) for any other set.
 QString AnswerFor(const QString& buttons, MessageButton button);
 
+// The answer a test wants for message id from a VARNELO_AUTO_ANSWER value:
+// comma-separated "ID=ANSWER" entries for single messages and one bare
+// "ANSWER" for the rest ("4=NO,4006=YES,OK"); "" when nothing applies.
+QString AutoAnswerFor(const QString& setting, const QString& id);
+
 // Button placement in twips. Two buttons leave a 200-twip gap around the
 // window's middle; a single OK button is centred; other sets show none.
 struct MessageButtonLayout {

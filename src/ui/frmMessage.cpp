@@ -179,6 +179,7 @@ void frmMessage::MessageBox(const QString& id, qint16 icon, const QString& butto
     if (!w)
         return;
 
+    w->m_id = id;
     w->m_buttons = buttons;
     w->ShowAtOnce = false;
     MessageAnswer.clear();
@@ -305,7 +306,7 @@ void frmMessage::FadeInFinished()
 
 void frmMessage::pressAutoAnswer()
 {
-    const QString wanted = qEnvironmentVariable("VARNELO_AUTO_ANSWER");
+    const QString wanted = AutoAnswerFor(qEnvironmentVariable("VARNELO_AUTO_ANSWER"), m_id);
     const bool okShown = !cmdOK->isHidden();
     const bool cancelShown = !cmdCancel->isHidden();
     if (okShown && AnswerFor(m_buttons, MessageButton::OK) == wanted)

@@ -12,9 +12,11 @@
 // MessageAnswer ("OK", "CANCEL", "YES", "NO"). For work that takes a while:
 // ProgressMsgBox, do the work (letting events run), then UnloadMessage.
 //
-// Test hook: when VARNELO_AUTO_ANSWER is set ("OK", "CANCEL", "YES", "NO"),
-// MessageBox shows and traces the message as usual, then presses, once the
-// fade-in is over, the button that gives that answer.
+// Test hook: when VARNELO_AUTO_ANSWER is set, MessageBox shows and traces the
+// message as usual, then presses, once the fade-in is over, the button that
+// gives the wanted answer. The value is a comma-separated list: "ID=ANSWER"
+// entries answer one message, a bare "ANSWER" every other one; for example
+// "4=NO,4006=YES,OK".
 class frmMessage : public SkinnedWindow {
     Q_OBJECT
 public:
@@ -68,6 +70,7 @@ private:
     QLabel* imgProgressFlash = nullptr;
     QTimer tmrProgressFlash;
 
+    QString m_id;
     QString m_buttons;
     bool ShowAtOnce = false;
     int m_flashLeftTwips = 30;

@@ -110,3 +110,15 @@ TEST(NewUniqueStamp, RuleAndFormat)
     EXPECT_GE(tail, 1);
     EXPECT_LE(tail, 99999);
 }
+
+TEST(AppValues, EnvironmentNamesTheServiceForTests)
+{
+    TmpGuard guard;  // initialises the values again at the end
+    qputenv("VARNELO_SERVICE_SITE_URL", "http://127.0.0.1:5/");
+    qputenv("VARNELO_UPDATE_HOST", "");  // empty counts as unset
+    InitGlobalValues();
+    EXPECT_EQ(App().ServiceSiteUrl, "http://127.0.0.1:5/");
+    EXPECT_FALSE(App().UpdateHost.isEmpty());
+    qunsetenv("VARNELO_SERVICE_SITE_URL");
+    qunsetenv("VARNELO_UPDATE_HOST");
+}

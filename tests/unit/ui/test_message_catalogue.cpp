@@ -64,6 +64,27 @@ TEST(MessageCatalogue, AnswersPerButtonSet)
     }
 }
 
+TEST(MessageCatalogue, AutoAnswerSetting)
+{
+    struct Case {
+        const char* setting;
+        const char* id;
+        const char* wanted;
+    };
+    const Case cases[] = {
+        {"OK", "40", "OK"},
+        {"4=NO,4006=YES,OK", "4", "NO"},
+        {"4=NO,4006=YES,OK", "4006", "YES"},
+        {"4=NO,4006=YES,OK", "40", "OK"},      // "40" is not "4": ids compare exactly
+        {"4=NO", "5", ""},                     // no fallback given
+        {" 47 = NO , YES ", "47", "NO"},
+        {"", "1", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AutoAnswerFor(QString::fromLatin1(c.setting), QString::fromLatin1(c.id)), QString::fromLatin1(c.wanted))
+            << c.setting << " / " << c.id;
+}
+
 TEST(MessageCatalogue, ButtonLayout)
 {
     // Window 5985 twips wide, buttons 1650: middle 2992.
