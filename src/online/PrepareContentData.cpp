@@ -1,6 +1,7 @@
 #include "PrepareContentData.h"
 
 #include "app/AppValues.h"
+#include "app/InstallLayout.h"
 #include "app/Trace.h"
 #include "data/FileHelpers.h"
 #include "data/PackageSignature.h"
@@ -47,7 +48,7 @@ void RunHiddenAndWait(const QString& program, const QStringList& args)
 
 QString InstalledPackagePath()
 {
-    return AppFolder() + PathSep() + QStringLiteral("giz") + PathSep() + QStringLiteral("vrndata.giz");
+    return ContentPackageFolder() + PathSep() + QStringLiteral("vrndata.giz");
 }
 
 bool UnpackContentPackage(const QString& package, const QString& runCopy, const QString& destination, QString* error)

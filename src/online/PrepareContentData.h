@@ -6,7 +6,7 @@
 // with the progress box "3001" up meanwhile.
 void PrepareContentData();
 
-// The package the installation carries: <application folder>/giz/vrndata.giz.
+// The package the installation carries: vrndata.giz in ContentPackageFolder().
 QString InstalledPackagePath();
 
 // Unpacks a content package into destination: checks the package's detached
