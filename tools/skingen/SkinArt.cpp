@@ -879,6 +879,27 @@ QList<SkinArtItem> AllSkinArt()
     return a;
 }
 
+QImage ProgramIcon(int size)
+{
+    // The header's sky behind the program's mark, so the menu shows the same
+    // tile the windows carry. Small sizes get a thinner margin to stay legible.
+    QImage img = clearCanvas(size, size);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const qreal margin = size >= 48 ? size * 0.06 : 0.0;
+    const QRectF tile(margin, margin, size - 2 * margin, size - 2 * margin);
+    QLinearGradient sky(tile.topLeft(), tile.bottomLeft());
+    sky.setColorAt(0, kSky);
+    sky.setColorAt(1, kSkyDeep);
+    p.setPen(Qt::NoPen);
+    p.setBrush(sky);
+    p.drawRoundedRect(tile, tile.width() * 0.22, tile.width() * 0.22);
+    const qreal inset = tile.width() * 0.12;
+    logo(p, tile.adjusted(inset, inset, -inset, -inset));
+    return img;
+}
+
 bool SkinFontsAvailable(QString* missing)
 {
     const QStringList families = QFontDatabase::families();

@@ -12,6 +12,9 @@ struct SkinArtItem {
 
 QList<SkinArtItem> AllSkinArt();
 
+// The program's icon for desktop menus, size x size pixels, on a clear background.
+QImage ProgramIcon(int size);
+
 // The art needs a real CJK font for its Traditional Chinese text and a font
 // with phonetic symbols; without them it would silently draw boxes.
 bool SkinFontsAvailable(QString* missing);

@@ -6,18 +6,37 @@
 #include <QTextStream>
 #include <cstdio>
 
+namespace {
+// The desktop's icon theme folders: <size>x<size>/apps/<name>.png.
+int WriteIcons(const QDir& out, const QString& name)
+{
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QString file = QStringLiteral("%1x%1/apps/%2.png").arg(size).arg(name);
+        QDir().mkpath(QFileInfo(out.filePath(file)).path());
+        if (!ProgramIcon(size).save(out.filePath(file), "PNG")) {
+            std::fprintf(stderr, "skingen: cannot write %s\n", qPrintable(file));
+            return 1;
+        }
+    }
+    return 0;
+}
+}
+
 // skingen <output folder>: writes every skin picture as PNG below the folder
 // and a resource file skin.qrc listing them under the prefix /skin.
+// skingen --icons <output folder> <name>: writes the program's icon in the
+// sizes desktops look for.
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: skingen <output folder>\n");
+    const bool icons = argc == 4 && qstrcmp(argv[1], "--icons") == 0;
+    if (argc != 2 && !icons) {
+        std::fprintf(stderr, "usage: skingen <output folder>\n       skingen --icons <output folder> <name>\n");
         return 2;
     }
-    const QDir out(QString::fromLocal8Bit(argv[1]));
+    const QDir out(QString::fromLocal8Bit(argv[icons ? 2 : 1]));
     if (!QDir().mkpath(out.path())) {
-        std::fprintf(stderr, "skingen: cannot create %s\n", argv[1]);
+        std::fprintf(stderr, "skingen: cannot create %s\n", qPrintable(out.path()));
         return 1;
     }
     QString missingFont;
@@ -26,6 +45,8 @@ int main(int argc, char** argv)
                      qPrintable(missingFont));
         return 1;
     }
+    if (icons)
+        return WriteIcons(out, QString::fromLocal8Bit(argv[3]));
     QString qrc = QStringLiteral("<RCC>\n  <qresource prefix=\"/skin\">\n");
     for (const SkinArtItem& item : AllSkinArt()) {
         const QString file = item.name + QStringLiteral(".png");
