@@ -22,7 +22,11 @@ const char* const kUsage =
     "  varnelo-content package <data-folder> <out.giz> --key <secret-key-file> [--stub FILE]\n"
     "                        [--expect-public-key HEX]\n"
     "  varnelo-content check <content-dir>\n"
-    "  varnelo-content keygen <secret-key-file> <public-key-file>\n";
+    "  varnelo-content keygen <secret-key-file> <public-key-file>\n"
+    "\n"
+    "keygen makes a deployment's own signing pair. Keep the secret key file off the\n"
+    "repository and off shared disks (an offline machine or the release machine's\n"
+    "secret store); the program carries only the public key (VARNELO_PACKAGE_PUBLIC_KEY).\n";
 
 void Print(FILE* to, const QString& line)
 {
@@ -126,6 +130,9 @@ int Keygen(const Args& a)
         Print(stderr, QStringLiteral("varnelo-content keygen: %1").arg(error));
         return 1;
     }
+    Print(stdout, QStringLiteral("secret key %1: keep it outside the repository; build with "
+                                 "-DVARNELO_PACKAGE_PUBLIC_KEY=$(cat %2) -DVARNELO_PACKAGE_SECRET_KEY_FILE=%1")
+                      .arg(a.positional.at(0), a.positional.at(1)));
     return 0;
 }
 
