@@ -64,7 +64,10 @@ set(CPACK_DEBIAN_SERVICE_PACKAGE_SUGGESTS "nginx-light | nginx")
 set(CPACK_DEBIAN_SERVICE_PACKAGE_CONTROL_EXTRA
   ${CMAKE_CURRENT_SOURCE_DIR}/deb/service/postinst
   ${CMAKE_CURRENT_SOURCE_DIR}/deb/service/prerm
-  ${CMAKE_CURRENT_SOURCE_DIR}/deb/service/postrm
-  ${CMAKE_CURRENT_SOURCE_DIR}/deb/service/conffiles)
+  ${CMAKE_CURRENT_SOURCE_DIR}/deb/service/postrm)
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  # Only then does the configuration sit in /etc.
+  list(APPEND CPACK_DEBIAN_SERVICE_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/deb/service/conffiles)
+endif()
 
 include(CPack)
