@@ -12,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
-build="${1:-$root/build-deb}"
+build="$(cd "${1:-$root/build-deb}" && pwd)"
 program_deb="$(ls "$build"/varnelo_*.deb)"
 service_deb="$(ls "$build"/varnelo-service_*.deb)"
 export DEBIAN_FRONTEND=noninteractive QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox
@@ -37,7 +37,7 @@ trap 'apt-get purge -y -qq varnelo varnelo-service >/dev/null 2>&1 || true' EXIT
 
 echo "== installed program"
 /usr/bin/python3 "$root/tests/e2e/deploy/installed_program_e2e.py" "$build" --prefix /usr \
-  --service /usr/bin/varnelo-service --screenshot /tmp/varnelo-installed.png
+  --service /usr/bin/varnelo-service --service-config /etc/varnelo/service.conf --screenshot /tmp/varnelo-installed.png
 "$root/tests/e2e/deploy/check_install_tree.sh" "$build" /usr
 
 echo "== service"

@@ -7,7 +7,8 @@ starts <prefix>/bin/varnelo from there with an empty temporary folder on its
 own X server, and checks through the trace that it unpacked the content
 package the installation carries and showed the main window.
 
-usage: installed_program_e2e.py <build folder> [--prefix DIR] [--service PROGRAM] [--screenshot PNG]
+usage: installed_program_e2e.py <build folder> [--prefix DIR] [--service PROGRAM [--service-config FILE]]
+                                [--screenshot PNG]
 """
 import argparse
 import os
@@ -22,9 +23,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from lesson_browser_e2e import Trace, XServer, fail  # noqa: E402
 
 
-def start_service(program, work):
+def start_service(program, config, work):
     log = open(os.path.join(work, "service.log"), "w+")
-    proc = subprocess.Popen([program, "--port", "0"], stdout=log, stderr=subprocess.STDOUT)
+    proc = subprocess.Popen([program, "--port", "0"] + (["--config", config] if config else []),
+                            stdout=log, stderr=subprocess.STDOUT)
     for _ in range(100):
         log.seek(0)
         found = re.search(r"listening on (http://\S+/)", log.read())
@@ -41,6 +43,7 @@ def main():
     parser.add_argument("build")
     parser.add_argument("--prefix")
     parser.add_argument("--service")
+    parser.add_argument("--service-config")
     parser.add_argument("--screenshot")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
@@ -66,7 +69,7 @@ def main():
         env.pop("QT_QPA_PLATFORM", None)
         service = args.service or os.path.join(build, "bin", "varnelo-service")
         if os.access(service, os.X_OK):
-            proc, url = start_service(service, work)
+            proc, url = start_service(service, args.service_config, work)
             procs.append(proc)
             env.update(VARNELO_SERVICE_SITE_URL=url, VARNELO_WEB_SITE_URL=url, VARNELO_UPDATE_HOST="127.0.0.1")
 
@@ -89,6 +92,7 @@ def main():
             if not os.path.exists(os.path.join(data, name)):
                 fail("the data folder has no %s after the first start" % name)
         if args.screenshot:
+            time.sleep(3)  # past the fade-in
             subprocess.run(["import", "-display", x.display, "-window", "root", args.screenshot], check=False)
         print("installed program %s: unpacked its content and showed the main window" % program)
     finally:
