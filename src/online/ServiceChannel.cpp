@@ -46,10 +46,10 @@ std::optional<QString> PostServiceRequest(const QString& address, const QString&
         return fail(QStringLiteral("invalid address"));
 
     QNetworkRequest request(url);
-    // The form type first, then the Big5 text type over it: the second setting
-    // replaces the first, and the service reads the body as a form either way.
-    request.setRawHeader("Content-Type", "application/x-www-form-urlencoded");
-    request.setRawHeader("Content-Type", "text/xml; charset=big5");
+    // Both types on one line, the form type first: a second setting of the
+    // header would replace the first, and a server's form handler that sees
+    // only the text type finds no fields and answers as if the key were wrong.
+    request.setRawHeader("Content-Type", "application/x-www-form-urlencoded, text/xml; charset=big5");
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
 

@@ -181,7 +181,7 @@ TEST(ServiceChannel, AnswersCountByTheirTextAlone)
     }
 }
 
-TEST(ServiceChannel, PostsTheKeyBodyWithTheBig5TextType)
+TEST(ServiceChannel, PostsTheKeyBodyAsAFormWithTheBig5TextType)
 {
     CannedHttpServer server(HttpAnswer("HTTP/1.1 200 OK", "ONLINE"));
     ServiceSite site(server.baseUrl());
@@ -189,7 +189,11 @@ TEST(ServiceChannel, PostsTheKeyBodyWithTheBig5TextType)
     ASSERT_EQ(server.requests().size(), 1);
     const QByteArray request = server.requests().first();
     EXPECT_TRUE(request.startsWith("POST /p_getconn.asp HTTP/1.1\r\n")) << request.toStdString();
-    EXPECT_TRUE(request.contains("\r\nContent-Type: text/xml; charset=big5\r\n")) << request.toStdString();
+    // One header line with both types, the form type first, so a server's form
+    // handler reads the fields.
+    EXPECT_TRUE(request.contains("\r\nContent-Type: application/x-www-form-urlencoded, text/xml; charset=big5\r\n"))
+        << request.toStdString();
+    EXPECT_EQ(request.toLower().count("\r\ncontent-type:"), 1) << request.toStdString();
     EXPECT_TRUE(request.endsWith("\r\n\r\nkey=" + ServiceAccessKey().toLatin1())) << request.toStdString();
 }
 
