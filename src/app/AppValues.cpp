@@ -74,12 +74,28 @@ QString DataFolder()
 
 QString DataFolderUrl()
 {
-    QString folder = g_app.TempFolder;
-    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString raw = g_app.TempFolder + QLatin1Char('/') + g_app.ProductFolderName;
+    // Only what would break the URL is escaped, so an ordinary folder gives the
+    // plain text pages have always carried: "#", "?" and "%" would start a
+    // fragment, a query or an escape; quotes, "&" and "<" would end or alter
+    // the quoted attribute or script string the URL is written into; control
+    // characters are dropped by the engine's URL parser.
+    QString folder;
+    folder.reserve(raw.size());
+    for (const QChar c : raw) {
+        const char16_t u = c.unicode();
+        if (u == u'\\')
+            folder += QLatin1Char('/');
+        else if (u < 0x20 || u == 0x7F || u == u'%' || u == u'#' || u == u'?' || u == u'\'' || u == u'"' || u == u'&'
+                 || u == u'<')
+            folder += QLatin1Char('%') + QString::number(unsigned(u), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        else
+            folder += c;
+    }
     // A POSIX temporary folder already begins with "/", so "file://" + folder
     // gives the three slashes of a local file URL; a drive letter needs the third.
     const QString prefix = folder.startsWith(QLatin1Char('/')) ? QStringLiteral("file://") : QStringLiteral("file:///");
-    return prefix + folder + QLatin1Char('/') + g_app.ProductFolderName;
+    return prefix + folder;
 }
 
 QString AppFolder()

@@ -151,22 +151,26 @@ TEST_F(ViewFixture, RewritingReplacesThePage)
 TEST_F(ViewFixture, PagesShowGlyphsFromTheDataFolder)
 {
     // A data folder with two glyphs, addressed as every page addresses them:
-    // the glyph base, then "font_s\" with a backslash.
+    // the glyph base, then "font_s\" with a backslash. Temporary folders may
+    // carry characters that mean something in a URL or in the page's quotes.
     QTemporaryDir tmp;
-    MutableApp().TempFolder = tmp.path();
-    MutableApp().ProductFolderName = QStringLiteral("Varnelo");
-    const QString folder = DataFolder() + QStringLiteral("/symbol/font_s");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    QImage glyph(12, 27, QImage::Format_RGB32);
-    glyph.fill(Qt::black);
-    ASSERT_TRUE(glyph.save(folder + QStringLiteral("/s_a.gif"), "PNG"));
-    ASSERT_TRUE(glyph.save(folder + QStringLiteral("/long.gif"), "PNG"));
+    for (const char* name : {"plain", "a#b", "why?", "100%", "it's"}) {
+        SCOPED_TRACE(name);
+        MutableApp().TempFolder = tmp.filePath(QString::fromUtf8(name));
+        MutableApp().ProductFolderName = QStringLiteral("Varnelo");
+        const QString folder = DataFolder() + QStringLiteral("/symbol/font_s");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QImage glyph(12, 27, QImage::Format_RGB32);
+        glyph.fill(Qt::black);
+        ASSERT_TRUE(glyph.save(folder + QStringLiteral("/s_a.gif"), "PNG"));
+        ASSERT_TRUE(glyph.save(folder + QStringLiteral("/long.gif"), "PNG"));
 
-    const QString page = GetHtmlFrame(QStringLiteral("HEADER"), QStringLiteral("#FFFFFF")) + BodyTagScrolling()
-        + QStringLiteral("\r\n") + GetPhoneticHtml(GlyphBase(), QStringLiteral("a:"), 27)
-        + GetHtmlFrame(QStringLiteral("FOOTER"), QString());
-    write(page);
-    const QString loaded = QStringLiteral(
-        "(function(){var n=0;for(const i of document.images){if(i.complete&&i.naturalWidth>0)++n;}return n;})()");
-    EXPECT_TRUE(waitUntil([&] { return evaluate(*view, loaded).toInt() == 2; }, 5000)) << "both glyph images load";
+        const QString page = GetHtmlFrame(QStringLiteral("HEADER"), QStringLiteral("#FFFFFF")) + BodyTagScrolling()
+            + QStringLiteral("\r\n") + GetPhoneticHtml(GlyphBase(), QStringLiteral("a:"), 27)
+            + GetHtmlFrame(QStringLiteral("FOOTER"), QString());
+        write(page);
+        const QString loaded = QStringLiteral(
+            "(function(){var n=0;for(const i of document.images){if(i.complete&&i.naturalWidth>0)++n;}return n;})()");
+        EXPECT_TRUE(waitUntil([&] { return evaluate(*view, loaded).toInt() == 2; }, 5000)) << "both glyph images load";
+    }
 }

@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -61,9 +62,35 @@ TEST(AppValues, UnsetTmpUsesTheSystemTemporaryFolder)
 TEST(AppValues, DataFolderUrlForEachKindOfFolder)
 {
     TmpGuard guard;
-    qputenv("TMP", "C:\\Temp");
-    InitGlobalValues();
-    EXPECT_EQ(DataFolderUrl(), "file:///C:/Temp/Varnelo");
+    const struct {
+        const char* tmp;
+        const char* url;
+    } cases[] = {
+        {"C:\\Temp", "file:///C:/Temp/Varnelo"},
+        {"/home/learner/tmp", "file:///home/learner/tmp/Varnelo"},
+        // Ordinary folders keep their text: the engine copes with blanks and
+        // non-ASCII names itself.
+        {"/tmp/my temp", "file:///tmp/my temp/Varnelo"},
+        {"/tmp/學習", "file:///tmp/學習/Varnelo"},
+        // Characters that would cut the URL short or end the quoted text a
+        // page writes it into are escaped; an escape already in the name too.
+        {"/tmp/a#b", "file:///tmp/a%23b/Varnelo"},
+        {"/tmp/what?", "file:///tmp/what%3F/Varnelo"},
+        {"/tmp/100%", "file:///tmp/100%25/Varnelo"},
+        {"/tmp/a%23b", "file:///tmp/a%2523b/Varnelo"},
+        {"/tmp/learner's", "file:///tmp/learner%27s/Varnelo"},
+        {"/tmp/\"a&b<c>\"", "file:///tmp/%22a%26b%3Cc>%22/Varnelo"},
+        {"/tmp/line\nend", "file:///tmp/line%0Aend/Varnelo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tmp);
+        qputenv("TMP", c.tmp);
+        InitGlobalValues();
+        EXPECT_EQ(DataFolderUrl(), QString::fromUtf8(c.url));
+        // The URL leads back to the data folder itself.
+        if (c.tmp[0] == '/')
+            EXPECT_EQ(QUrl(DataFolderUrl()).toLocalFile(), DataFolder());
+    }
 }
 
 TEST(ConnectionString, BothForms)
