@@ -1,5 +1,6 @@
 #include "PageFrame.h"
 
+#include "ValueQuoting.h"
 #include "app/AppValues.h"
 
 QString GetHtmlFrameBorder(const QString& part, const QString& background, const QString& borderStyle)
@@ -91,7 +92,9 @@ QString SelectableListRow(int index, const QString& value, const QString& cellCo
         + QStringLiteral(",'mouseout');") + q + QStringLiteral(">")
         + QStringLiteral("     <td width='100%' height='50' align='center' valign='middle' onclick=") + q
         + QStringLiteral("javascript:resetSelectColor(") + i + QStringLiteral(");location.href='cmd:") + i
-        + QLatin1Char('#') + value + QStringLiteral("';") + q + QStringLiteral(" style='cursor: pointer;'>")
+        // The value stands in a script string inside a double-quoted attribute.
+        + QLatin1Char('#') + ValueQuoting::JsInAttribute(value) + QStringLiteral("';") + q
+        + QStringLiteral(" style='cursor: pointer;'>")
         + cellContent
         + QStringLiteral("     </td>")
         + QStringLiteral("</tr>");

@@ -59,7 +59,11 @@ QString linkPage()
 {
     QString page = SelectableListPage({{QStringLiteral("a e"), QStringLiteral("row 0")},
                                        {QStringLiteral("x:y#z"), QStringLiteral("row 1")},
-                                       {QStringLiteral("中文 字"), QStringLiteral("row 2")}});
+                                       {QStringLiteral("中文 字"), QStringLiteral("row 2")},
+                                       {QStringLiteral("it's"), QStringLiteral("row 3")},
+                                       {QStringLiteral("say \"hi\""), QStringLiteral("row 4")},
+                                       {QStringLiteral("back\\slash"), QStringLiteral("row 5")},
+                                       {QStringLiteral("a</script>&amp;b"), QStringLiteral("row 6")}});
     const QString links = QStringLiteral(
         "<a id='speaker' href='cmd:喇叭 one'>speaker</a>"
         "<a id='answer' href='cmd:ANS:Y:S1,b c'>answer</a>"
@@ -84,6 +88,11 @@ TEST_F(ViewFixture, CommandLinksReachTheHandlerAndAreCancelled)
         {"document.querySelectorAll('td')[0].click()", "0#a e"},
         {"document.querySelectorAll('td')[1].click()", "1#x:y#z"},
         {"document.querySelectorAll('td')[2].click()", "2#中文 字"},
+        // Row values with quotes, a backslash or markup still come back whole.
+        {"document.querySelectorAll('td')[3].click()", "3#it's"},
+        {"document.querySelectorAll('td')[4].click()", "4#say \"hi\""},
+        {"document.querySelectorAll('td')[5].click()", "5#back\\slash"},
+        {"document.querySelectorAll('td')[6].click()", "6#a</script>&amp;b"},
         {"document.getElementById('speaker').click()", "喇叭 one"},
         {"document.getElementById('answer').click()", "ANS:Y:S1,b c"},
         {"location.href = 'cmd:NEXT:S12,apple'", "NEXT:S12,apple"},
@@ -98,7 +107,7 @@ TEST_F(ViewFixture, CommandLinksReachTheHandlerAndAreCancelled)
         EXPECT_EQ(evaluate(*view, QStringLiteral("window.marker")).toInt(), 42) << c.click;
     }
     // The row script recoloured the clicked row.
-    EXPECT_EQ(evaluate(*view, QStringLiteral("lastIndex")).toInt(), 2);
+    EXPECT_EQ(evaluate(*view, QStringLiteral("lastIndex")).toInt(), 6);
 }
 
 TEST_F(ViewFixture, OtherNavigationsProceed)
