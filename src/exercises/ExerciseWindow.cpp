@@ -56,6 +56,12 @@ ExerciseWindow::ExerciseWindow(int exercise, const ExerciseLayout& layout)
         HandlerScope running(this);
         webMain_BeforeNavigate2(command);
     });
+    // Whatever becomes of the page, the close button is never left hidden.
+    connect(webMain, &HtmlView::pageLoaded, this, [this] { imgClose->show(); });
+    connect(webMain, &QWebEngineView::loadFinished, this, [this](bool ok) {
+        if (!ok)
+            imgClose->show();
+    });
 }
 
 ExerciseWindow::~ExerciseWindow() = default;
@@ -100,6 +106,12 @@ void ExerciseWindow::webSelect_BeforeNavigate2(const QString& command)
     UnitChosen();
     GetSelectData();
     GetMainData();
+}
+
+void ExerciseWindow::WriteListExercisePage(const QString& html)
+{
+    imgClose->hide();
+    webMain->WritePage(html);
 }
 
 void ExerciseWindow::PlaySound(const QString& soundName) { frmMediaPlayer::Instance()->PlaySoundDecode(soundName); }

@@ -68,6 +68,11 @@ protected:
     private:
         ExerciseWindow* m_window;
     };
+    // Writes the page of a list exercise (1 to 3) into webMain. The close
+    // button is away until the page is shown, so the window is not closed
+    // under a page still being rebuilt; it comes back if the load fails too.
+    void WriteListExercisePage(const QString& html);
+
     // Plays a recording through the sound player; returns when it has stopped.
     void PlaySound(const QString& soundName);
 

@@ -9,6 +9,6 @@ frmExam1::frmExam1()
 {
 }
 
-void frmExam1::GetMainData() { webMain->WritePage(Exercise1Page(selectedUnit())); }
+void frmExam1::GetMainData() { WriteListExercisePage(Exercise1Page(selectedUnit())); }
 
 void frmExam1::webMain_BeforeNavigate2(const QString& command) { PlaySound(ReadAlongCommand(command).value); }

@@ -9,6 +9,6 @@ frmExam2::frmExam2()
 {
 }
 
-void frmExam2::GetMainData() { webMain->WritePage(Exercise2Page(selectedUnit())); }
+void frmExam2::GetMainData() { WriteListExercisePage(Exercise2Page(selectedUnit())); }
 
 void frmExam2::webMain_BeforeNavigate2(const QString& command) { PlaySound(ReadAlongCommand(command).value); }

@@ -10,7 +10,7 @@ frmExam3::frmExam3()
 {
 }
 
-void frmExam3::GetMainData() { webMain->WritePage(Exercise3Page(selectedUnit())); }
+void frmExam3::GetMainData() { WriteListExercisePage(Exercise3Page(selectedUnit())); }
 
 void frmExam3::webMain_BeforeNavigate2(const QString& command)
 {

@@ -308,6 +308,30 @@ TEST(ExerciseWindows, ClosingFadesOutAndUnloadsTheWindow)
     delete ExerciseWindowFor(4);
 }
 
+TEST(ExerciseWindows, TheCloseButtonIsAwayWhileAListExercisePageIsRebuilt)
+{
+    FixtureDataFolder data(fixture::kSchema);
+    for (int exercise = 1; exercise <= 4; ++exercise) {
+        SCOPED_TRACE(exercise);
+        OpenExercise(exercise);
+        QPointer<ExerciseWindow> w = ExerciseWindowFor(exercise);
+        ASSERT_TRUE(w);
+        auto* close = w->findChild<PictureButton*>("imgClose");
+        ASSERT_TRUE(close);
+        ASSERT_TRUE(WaitUntil([&] { return w->mainView()->isVisible() && close->isVisible(); }));
+
+        QSignalSpy shown(w->mainView(), &HtmlView::pageLoaded);
+        w->GetMainData();
+        // The spelling exercise keeps its close button throughout.
+        EXPECT_EQ(close->isVisible(), exercise == 4);
+        ASSERT_TRUE(WaitUntil([&] { return shown.count() >= 1; }));
+        EXPECT_TRUE(close->isVisible());
+
+        w->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST(ExerciseWindows, TheMainWindowStepsAsideWhileAnExerciseIsOpen)
 {
     FixtureDataFolder data(fixture::kSchema);
