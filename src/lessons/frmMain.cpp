@@ -198,6 +198,16 @@ void frmMain::picButtonsResetImage()
     SetHoverLock(false);
 }
 
+void frmMain::picBG_MouseDown(QMouseEvent* event)
+{
+    // The content area and the panel behind the lists lie over the background
+    // and take their own presses: only the frame around them drags the window.
+    const QPoint at = event->position().toPoint();
+    if (kBackgroundArea.contains(at) || kFrameDesk.contains(at))
+        return;
+    SkinnedWindow::picBG_MouseDown(event);
+}
+
 void frmMain::picBG_MouseMove(QMouseEvent* event)
 {
     SkinnedWindow::picBG_MouseMove(event);

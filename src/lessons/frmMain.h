@@ -70,6 +70,7 @@ public:
 protected:
     void imgClose_Click() override;
     void FadeOutFinished() override;
+    void picBG_MouseDown(QMouseEvent* event) override;
     void picBG_MouseMove(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

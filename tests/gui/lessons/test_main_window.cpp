@@ -280,6 +280,42 @@ TEST_F(MainWindow, HoverLockLastsUntilTheMouseIsBackOverTheBackground)
     EXPECT_EQ(opened[0]["url"].toString(), App().WebSiteUrl + "_manuals/vrn/");
 }
 
+TEST_F(MainWindow, OnlyTheFrameAroundTheContentDragsTheWindow)
+{
+    const struct {
+        const char* where;
+        QPoint at;
+        bool drags;
+    } cases[] = {
+        {"top strip", {20, 20}, true},
+        {"left edge beside the content", {20, 400}, true},
+        {"content area between the pages", {340, 500}, false},
+        {"panel behind the lists", {70, 300}, false},
+    };
+    const QPoint offset(30, 20);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        const QPoint start = form->pos();
+        const QPointF global = form->mapToGlobal(QPointF(c.at));
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(c.at), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form, &press);
+        QMouseEvent move(QEvent::MouseMove, QPointF(c.at + offset), global + QPointF(offset), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(form, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(c.at + offset), global + QPointF(offset), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(form, &release);
+        if (c.drags) {
+            EXPECT_TRUE(WaitUntil([&] { return form->pos() == start + offset; }, 2000));
+            form->move(start);
+            ASSERT_TRUE(WaitUntil([&] { return form->pos() == start; }, 2000));
+        } else {
+            WaitUntil([] { return false; }, 200);
+            EXPECT_EQ(form->pos(), start);
+        }
+    }
+}
+
 TEST_F(MainWindow, AnsweringTheExitQuestionWithCancelLeavesEverythingUsable)
 {
     qputenv("VARNELO_AUTO_ANSWER", "CANCEL");
