@@ -127,6 +127,62 @@ TEST_F(ViewFixture, OtherNavigationsProceed)
     EXPECT_TRUE(commands.isEmpty());
 }
 
+TEST_F(ViewFixture, OnlyTheExactPrefixIsACommandHoweverTheNavigationStarts)
+{
+    struct Case {
+        const char* name;
+        const char* body;
+        const char* trigger;  // run once the page has loaded; none: the page navigates by itself
+        const char* command;  // none: not a command, the navigation goes ahead
+    };
+    const Case cases[] = {
+        {"a script body while the page loads", "<script>location.href = 'CMD:body';</script>", nullptr, nullptr},
+        {"the same with the exact prefix", "<script>location.href = 'cmd:body';</script>", nullptr, "body"},
+        {"an inline script clicking a link before the page is ready",
+            "<a id='early' href='Cmd:early'>early</a><script>document.getElementById('early').click();</script>", nullptr,
+            nullptr},
+        {"a page function run later", "<script>function go() { location.href = \"CMD:later\"; }</script>", "go()", nullptr},
+        {"the same with the exact prefix", "<script>function go() { location.href = \"cmd:later\"; }</script>", "go()",
+            "later"},
+        {"a link added by script once the page has loaded",
+            "<script>window.addEventListener('load', function () { var a = document.createElement('a');"
+            " a.id = 'added'; a.href = 'CMD:added'; document.body.appendChild(a); });</script>",
+            "document.getElementById('added').click()", nullptr},
+        {"an event handler set by script",
+            "<div id='d'>d</div><script>document.getElementById('d').setAttribute('onclick',"
+            " \"location.href='cMd:handler'\");</script>",
+            "document.getElementById('d').click()", nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + c.body);
+        // A view of its own for each case: one that went on to another address
+        // may still be finishing that load.
+        HtmlView caseView(QStringLiteral("frmTest"), QStringLiteral("webCase%1").arg(++n), &host);
+        caseView.setGeometry(0, 0, 400, 300);
+        QStringList received;
+        bool loaded = false;
+        QObject::connect(&caseView, &HtmlView::commandReceived, [&](const QString& command) { received << command; });
+        QObject::connect(&caseView, &HtmlView::pageLoaded, [&] { loaded = true; });
+        caseView.WritePage(GetHtmlFrame(QStringLiteral("HEADER"), QStringLiteral("#FFFFFF")) + BodyTagScrolling()
+                           + QStringLiteral("\r\n") + QString::fromUtf8(c.body)
+                           + GetHtmlFrame(QStringLiteral("FOOTER"), QString()));
+        if (c.trigger) {
+            ASSERT_TRUE(waitUntil([&] { return loaded; }));
+            caseView.RunScript(QString::fromUtf8(c.trigger));
+        }
+        if (c.command) {
+            ASSERT_TRUE(waitUntil([&] { return !received.isEmpty(); }));
+            EXPECT_EQ(received, QStringList{QString::fromUtf8(c.command)});
+        } else {
+            // Not cancelled: the view goes on to the address the page named.
+            EXPECT_TRUE(waitUntil([&] { return caseView.url().scheme() == QLatin1String("cmd"); }, 5000))
+                << caseView.url().toString().toStdString();
+            EXPECT_TRUE(received.isEmpty()) << received.join(QLatin1Char('|')).toStdString();
+        }
+    }
+}
+
 TEST_F(ViewFixture, LargePageLoads)
 {
     // Larger than the engine's limit for pushing HTML into a page directly.
