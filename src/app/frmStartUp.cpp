@@ -1,12 +1,14 @@
 #include "frmStartUp.h"
 
 #include "AppValues.h"
+#include "ExitProgram.h"
 #include "Forms.h"
 #include "SystemBox.h"
 #include "Trace.h"
 #include "data/Database.h"
 #include "lessons/frmMain.h"
 #include "online/PrepareContentData.h"
+#include "online/ProgramUpdate.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -59,8 +61,16 @@ bool frmStartUp::Form_Load()
 
     PrepareContentData();
 
+    InstallUpdater();
+
     if (!CheckDatabaseEngine())
         return false;
+
+    // The updater replaces the installation: this program must be gone first.
+    if (OfferProgramUpdate()) {
+        ExitProgramProc();
+        return false;
+    }
 
     // Step 11, the splash, goes here: it returns once the splash has faded in.
 

@@ -13,8 +13,9 @@ public:
 
     static frmStartUp* Instance();
 
-    // Runs the startup sequence. False when the program must end at once
-    // (display check refused, database engine missing).
+    // Runs the startup sequence. False when the program must end without
+    // running its event loop (display check refused, database engine missing,
+    // updater started).
     bool Form_Load();
 
     static bool IsStandardDpi();

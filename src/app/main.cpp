@@ -19,10 +19,7 @@ int main(int argc, char* argv[])
     RegisterExerciseWindows();
 
     auto* startup = new frmStartUp;
-    if (!startup->Form_Load())
-        return 0;
-
-    const int rc = app.exec();
+    const int rc = startup->Form_Load() ? app.exec() : 0;
     // Let windows unloaded by the exit procedure finish (temporary sound copies are deleted then).
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return rc;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 #include "support/TestSupport.h"
@@ -29,6 +30,14 @@ struct ProgramRun {
         env.insert("VARNELO_TRACE", tracePath);
         env.insert("VARNELO_AUTO_ANSWER", "OK");
         env.insert("VARNELO_NO_BROWSER", "1");
+        // The web service at a closed port of our own: the startup hears of
+        // no network and goes on, whatever else listens on this machine.
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const QString closed = QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
+        probe.close();
+        env.insert("VARNELO_SERVICE_SITE_URL", "http://" + closed + "/");
+        env.insert("VARNELO_UPDATE_HOST", closed);
         env.remove("QT_QPA_PLATFORM");
         if (!env.contains("QTWEBENGINE_CHROMIUM_FLAGS"))
             env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");

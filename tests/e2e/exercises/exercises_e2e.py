@@ -232,7 +232,8 @@ def main():
     x = harness.XServer()
     env = dict(os.environ, TMP=tmp, TMPDIR=tmpdir, DISPLAY=x.display, VARNELO_TRACE=trace.path,
                QTWEBENGINE_REMOTE_DEBUGGING=str(port), VARNELO_NO_BROWSER="1", VARNELO_AUTO_ANSWER="OK",
-               QTWEBENGINE_CHROMIUM_FLAGS=os.environ.get("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox"))
+               QTWEBENGINE_CHROMIUM_FLAGS=os.environ.get("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox"),
+               **harness.no_service_env())
     env.pop("QT_QPA_PLATFORM", None)
     proc = subprocess.Popen([program], env=env)
     try:

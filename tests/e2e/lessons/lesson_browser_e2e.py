@@ -51,6 +51,13 @@ def free_port():
         return s.getsockname()[1]
 
 
+def no_service_env():
+    """The web service at a closed port of our own: the startup hears of no
+    network (message 1) and goes on, whatever else runs on this machine."""
+    port = free_port()
+    return {"VARNELO_SERVICE_SITE_URL": "http://127.0.0.1:%d/" % port, "VARNELO_UPDATE_HOST": "127.0.0.1:%d" % port}
+
+
 class XServer:
     """A private X server of a known size, so window positions are known."""
 
@@ -211,7 +218,8 @@ def start_program(program, display, work):
     port = free_port()
     env = dict(os.environ, TMP=tmp, TMPDIR=tmpdir, DISPLAY=display, VARNELO_TRACE=trace.path,
                QTWEBENGINE_REMOTE_DEBUGGING=str(port), VARNELO_NO_BROWSER="1", VARNELO_AUTO_ANSWER="OK",
-               QTWEBENGINE_CHROMIUM_FLAGS=os.environ.get("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox"))
+               QTWEBENGINE_CHROMIUM_FLAGS=os.environ.get("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox"),
+               **no_service_env())
     env.pop("QT_QPA_PLATFORM", None)
     return subprocess.Popen([program], env=env), trace, DevTools(port), tmp
 

@@ -1,0 +1,167 @@
+#include "ProgramUpdate.h"
+
+#include "FileVersion.h"
+#include "ServiceChannel.h"
+#include "VersionRules.h"
+#include "app/AppValues.h"
+#include "app/Trace.h"
+#include "data/FileHelpers.h"
+#include "ui/frmMessage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QProcess>
+
+namespace {
+const QString kConnectFailed = QStringLiteral("ERR_CONNECT_FAILED");
+
+// Copies over an older file of the same name; a missing source or a failed
+// copy leaves things as they were.
+void CopyReplacing(const QString& from, const QString& to)
+{
+    if (!CheckFileExists(from))
+        return;
+    const QString partial = to + QStringLiteral(".part");
+    QFile::remove(partial);
+    if (!QFile::copy(from, partial))
+        return;
+    // A rename over the old copy: a copy interrupted half-way never becomes
+    // the working updater.
+    if (!QFile::remove(to) && QFile::exists(to)) {
+        QFile::remove(partial);
+        return;
+    }
+    QFile::rename(partial, to);
+}
+}
+
+const UpdaterFileNames& UpdaterFiles()
+{
+#ifdef Q_OS_WIN
+    static const UpdaterFileNames names{
+        QStringLiteral("updater.exe"), QStringLiteral("updater0.exe"), QStringLiteral("updater.exe.manifest"),
+        QStringLiteral("olelib.tlb"), QStringLiteral("updater.exe"), QStringLiteral("updater.exe.manifest")};
+#else
+    // Installed beside the program in a shared bin folder, the updater needs a
+    // name of its own; the working copy in its private folder keeps the short one.
+    static const UpdaterFileNames names{
+        QStringLiteral("varnelo-updater"), QStringLiteral("varnelo-updater0"),
+        QStringLiteral("varnelo-updater.manifest"), QStringLiteral("olelib.tlb"), QStringLiteral("updater"),
+        QStringLiteral("updater.manifest")};
+#endif
+    return names;
+}
+
+QString UpdaterFolder()
+{
+    return App().TempFolder + PathSep() + QStringLiteral("Quendry");
+}
+
+QString WorkingUpdaterPath()
+{
+    return UpdaterFolder() + PathSep() + UpdaterFiles().working;
+}
+
+void InstallUpdaterFiles(const QString& appFolder, const QString& updaterFolder)
+{
+    const UpdaterFileNames& n = UpdaterFiles();
+    const QString sep = PathSep();
+    if (!CheckFolderExists(updaterFolder))
+        QDir().mkpath(updaterFolder);
+
+    const QString working = updaterFolder + sep + n.working;
+    const QString installed = appFolder + sep + n.installed;
+    const QString workingVersion = CheckFileExists(working) ? GetFileVersion(working) : QString();
+    const QString installedVersion = CheckFileExists(installed) ? GetFileVersion(installed) : QString();
+    if (IsNewerVersion(installedVersion, workingVersion) || !CheckFileExists(working)) {
+        CopyReplacing(installed, working);
+        CopyReplacing(appFolder + sep + n.manifest, updaterFolder + sep + n.workingManifest);
+        CopyReplacing(appFolder + sep + n.typeLibrary, updaterFolder + sep + n.typeLibrary);
+    }
+
+    QFile setup(updaterFolder + sep + QStringLiteral("setup.txt"));
+    if (setup.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        setup.write(appFolder.toLocal8Bit() + "\r\n");
+    setup.close();
+
+    // A staged updater wins even over a newer working copy: whoever left it
+    // there meant it to be used.
+    const QString staged = appFolder + sep + n.staged;
+    if (CheckFileExists(staged)) {
+        CopyReplacing(staged, working);
+        QFile::remove(staged);
+    }
+}
+
+void InstallUpdater()
+{
+    frmMessage::ProgressMsgBox(QStringLiteral("3001"), 0, QString(), QStringLiteral("0"));
+    InstallUpdaterFiles(AppFolder(), UpdaterFolder());
+    frmMessage::UnloadMessage();
+}
+
+QString GetServerVersion(const QString& productName)
+{
+    if (!IsServerOnline())
+        return kConnectFailed;
+    const std::optional<QString> answer = PostServiceRequest(
+        App().ServiceSiteUrl + QStringLiteral("p_getversion.asp"), ServiceKeyBody() + QStringLiteral("&type=") + productName);
+    // The service answered a moment ago; a request that fails now means the
+    // connection went away, and the learner hears the same as for no network.
+    if (!answer)
+        return kConnectFailed;
+    if (answer->left(3).toUpper() == QLatin1String("ERR"))
+        return QStringLiteral("0");
+    return *answer;
+}
+
+bool LaunchUpdater(const QString& mode)
+{
+    const QString program = WorkingUpdaterPath();
+    // The mode ends in a blank; the updater receives mode and host as two
+    // arguments, as a command line "vrn_updater host" would give them.
+    const QStringList args{mode.trimmed(), App().UpdateHost};
+    if (CheckFileExists(program)) {
+        if (Trace::enabled())
+            Trace::event(QStringLiteral("process"), {{QStringLiteral("program"), program},
+                                                     {QStringLiteral("args"), QJsonArray::fromStringList(args)}});
+        if (QProcess::startDetached(program, args, QDir::rootPath()))
+            return true;
+    }
+    // Missing or not startable: ending the program now would leave the
+    // learner with nothing running.
+    frmMessage::MessageBox(QStringLiteral("5"), 1, QStringLiteral("OK"), QStringLiteral("1"));
+    return false;
+}
+
+bool OfferProgramUpdate()
+{
+    const QString program = ProgramVersion();
+    const QString current = GetServerVersion(App().ProductCode);
+    if (current == kConnectFailed) {
+        frmMessage::MessageBox(QStringLiteral("1"), 1, QStringLiteral("OK"), QStringLiteral("1"));
+        return false;
+    }
+    const QString reinstall = GetServerVersion(QStringLiteral("vrnbig"));
+    if (reinstall == kConnectFailed) {
+        frmMessage::MessageBox(QStringLiteral("1"), 1, QStringLiteral("OK"), QStringLiteral("1"));
+        return false;
+    }
+
+    QString mode;
+    if (IsNewerVersion(reinstall, program)) {
+        frmMessage::MessageBox(QStringLiteral("47"), 2, QStringLiteral("YES_NO"), QStringLiteral("3"));
+        mode = QStringLiteral("vrn_reinstaller ");
+    } else if (IsNewerVersion(current, program)) {
+        const bool mustReinstall = GetUpdateKind(current) == QLatin1String("9");
+        frmMessage::MessageBox(mustReinstall ? QStringLiteral("47") : QStringLiteral("4"), 2, QStringLiteral("YES_NO"),
+                    QStringLiteral("3"));
+        mode = mustReinstall ? QStringLiteral("vrn_reinstaller ") : QStringLiteral("vrn_updater ");
+    } else {
+        return false;
+    }
+    if (MessageAnswer != QLatin1String("YES"))
+        return false;
+    return LaunchUpdater(mode);
+}

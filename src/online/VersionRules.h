@@ -1,0 +1,23 @@
+#pragma once
+#include <QString>
+
+// Version texts are dot-separated decimal parts ("2.305.117"). They are
+// compared part by part as numbers: compared as text, 2.305.99 would count
+// as newer than 2.305.117 and a learner would be offered a downgrade at
+// every start.
+
+// True when candidate is a later version than current. A missing part counts
+// as 0 (2.1 equals 2.1.0). A candidate with a part that is not a decimal
+// number (an empty text, "2.x.1", an error page) counts as "0", below every
+// real version; a current version with such a part counts as "0" as well.
+bool IsNewerVersion(const QString& candidate, const QString& current);
+// True when both name the same version by the rules above.
+bool IsSameVersion(const QString& a, const QString& b);
+
+// The update kind of a server version: the first of the last two characters
+// of its minor part (the part after the first "."); a one-character minor part
+// gives itself, no minor part gives "". "9" asks for a reinstallation.
+QString GetUpdateKind(const QString& version);
+
+// The running program's version: major, minor and patch of the build.
+QString ProgramVersion();
