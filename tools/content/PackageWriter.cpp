@@ -1,6 +1,7 @@
 #include "PackageWriter.h"
 
 #include "PackageTrailer.h"
+#include "ProgramPackage.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -44,15 +45,19 @@ const QFileDevice::Permissions kExecutable = kReadable | QFileDevice::ExeOwner |
 
 } // namespace
 
-bool WriteArchive(const QString& dataDir, QByteArray* archiveBytes, QString* error)
+namespace {
+// Every file below a folder, relative to it and sorted; false on a link or
+// anything but a plain file.
+bool ListPlainFiles(const QString& folder, QStringList* files, QString* error)
 {
-    const QDir root(dataDir);
+    // Absolute, so that names come out relative to the folder however it was given.
+    const QDir root(QFileInfo(folder).absoluteFilePath());
     if (!root.exists()) {
-        *error = QStringLiteral("no data folder %1").arg(dataDir);
+        *error = QStringLiteral("no folder %1").arg(folder);
         return false;
     }
-    QStringList files;
-    QDirIterator it(dataDir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    files->clear();
+    QDirIterator it(root.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QFileInfo info(path);
@@ -60,14 +65,30 @@ bool WriteArchive(const QString& dataDir, QByteArray* archiveBytes, QString* err
             *error = QStringLiteral("%1 is not a plain file; a package holds only plain files").arg(path);
             return false;
         }
-        files << root.relativeFilePath(path);
+        *files << root.relativeFilePath(path);
     }
-    std::sort(files.begin(), files.end());
+    std::sort(files->begin(), files->end());
+    return true;
+}
+} // namespace
+
+bool WriteArchive(const QString& dataDir, QByteArray* archiveBytes, QString* error)
+{
+    QStringList files;
+    if (!ListPlainFiles(dataDir, &files, error))
+        return false;
     if (!files.contains(QStringLiteral("vrnbase.mdb")) || !files.contains(QStringLiteral("vrndata.ver"))) {
         *error = QStringLiteral("%1 has no vrnbase.mdb or vrndata.ver: not a data folder").arg(dataDir);
         return false;
     }
+    return WriteFilesArchive(dataDir, files, archiveBytes, error);
+}
 
+
+bool WriteFilesArchive(const QString& folder, const QStringList& files, QByteArray* archiveBytes, QString* error,
+                       const ExtraEntry& extra)
+{
+    const QDir root(folder);
     archiveBytes->clear();
     struct archive* a = archive_write_new();
     archive_write_set_format_pax_restricted(a);
@@ -88,7 +109,8 @@ bool WriteArchive(const QString& dataDir, QByteArray* archiveBytes, QString* err
         struct archive_entry* e = archive_entry_new();
         archive_entry_set_pathname_utf8(e, rel.toUtf8().constData());
         archive_entry_set_filetype(e, AE_IFREG);
-        archive_entry_set_perm(e, 0644);
+        // Programs stay runnable once unpacked; nothing else is executable.
+        archive_entry_set_perm(e, QFileInfo(f.fileName()).isExecutable() ? 0755 : 0644);
         archive_entry_set_size(e, data.size());
         archive_entry_set_mtime(e, kEntryTime, 0);
         ok = archive_write_header(a, e) == ARCHIVE_OK
@@ -96,6 +118,19 @@ bool WriteArchive(const QString& dataDir, QByteArray* archiveBytes, QString* err
         archive_entry_free(e);
         if (!ok)
             *error = QStringLiteral("cannot pack %1: %2").arg(rel, QString::fromUtf8(archive_error_string(a)));
+    }
+    if (ok && !extra.path.isEmpty()) {
+        struct archive_entry* e = archive_entry_new();
+        archive_entry_set_pathname_utf8(e, extra.path.toUtf8().constData());
+        archive_entry_set_filetype(e, AE_IFREG);
+        archive_entry_set_perm(e, 0644);
+        archive_entry_set_size(e, extra.bytes.size());
+        archive_entry_set_mtime(e, kEntryTime, 0);
+        ok = archive_write_header(a, e) == ARCHIVE_OK
+             && archive_write_data(a, extra.bytes.constData(), size_t(extra.bytes.size())) == la_ssize_t(extra.bytes.size());
+        archive_entry_free(e);
+        if (!ok)
+            *error = QStringLiteral("cannot pack %1: %2").arg(extra.path, QString::fromUtf8(archive_error_string(a)));
     }
     if (archive_write_close(a) != ARCHIVE_OK && ok) {
         *error = QStringLiteral("cannot finish the archive: %1").arg(QString::fromUtf8(archive_error_string(a)));
@@ -166,21 +201,33 @@ bool SignFile(const QString& path, const QByteArray& secretKey, QString* error)
     return SaveBytes(path + QStringLiteral(".sig"), sig, kReadable, error);
 }
 
-bool WritePackage(const PackageOptions& o, QString* error)
+namespace {
+// The secret key, refused when it does not belong to the public key the
+// program is built with (when that is given).
+bool LoadSigningKey(const QString& secretKeyFile, const QString& expectedPublicKeyHex, QByteArray* sk, QString* error)
 {
     if (sodium_init() < 0) {
         *error = QStringLiteral("libsodium cannot start");
         return false;
     }
-    QByteArray sk, pk;
-    if (!ReadSecretKey(o.secretKeyFile, &sk, &pk, error))
+    QByteArray pk;
+    if (!ReadSecretKey(secretKeyFile, sk, &pk, error))
         return false;
-    if (!o.expectedPublicKeyHex.isEmpty()
-        && pk.toHex() != o.expectedPublicKeyHex.trimmed().toLatin1().toLower()) {
+    if (!expectedPublicKeyHex.isEmpty() && pk.toHex() != expectedPublicKeyHex.trimmed().toLatin1().toLower()) {
         *error = QStringLiteral("the secret key %1 belongs to public key %2, but the program is built with %3")
-                     .arg(o.secretKeyFile, QString::fromLatin1(pk.toHex()), o.expectedPublicKeyHex);
+                     .arg(secretKeyFile, QString::fromLatin1(pk.toHex()), expectedPublicKeyHex);
+        sodium_memzero(sk->data(), size_t(sk->size()));
         return false;
     }
+    return true;
+}
+} // namespace
+
+bool WritePackage(const PackageOptions& o, QString* error)
+{
+    QByteArray sk;
+    if (!LoadSigningKey(o.secretKeyFile, o.expectedPublicKeyHex, &sk, error))
+        return false;
     QFile stubFile(o.stubPath);
     if (!stubFile.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("cannot read the package stub %1").arg(o.stubPath);
@@ -200,6 +247,44 @@ bool WritePackage(const PackageOptions& o, QString* error)
     QFile::remove(o.outPath + QStringLiteral(".sig"));
     const bool ok = SaveBytes(o.outPath, SelfExtracting(stub, archiveBytes), kExecutable, error)
                     && SignFile(o.outPath, sk, error);
+    sodium_memzero(sk.data(), size_t(sk.size()));
+    return ok;
+}
+
+bool WriteProgramPackage(const QString& installTree, const QString& outPath, const QString& secretKeyFile,
+                         const QString& expectedPublicKeyHex, QString* error)
+{
+    if (!QFileInfo(QDir(installTree).filePath(QStringLiteral("bin/varnelo"))).isFile()) {
+        *error = QStringLiteral("%1 holds no bin/varnelo: not an install tree").arg(installTree);
+        return false;
+    }
+    QByteArray sk;
+    if (!LoadSigningKey(secretKeyFile, expectedPublicKeyHex, &sk, error))
+        return false;
+    QStringList files;
+    bool ok = ListPlainFiles(installTree, &files, error);
+    const QString listName = QString::fromLatin1(program_package::kFileList);
+    if (ok && files.contains(listName)) {
+        *error = QStringLiteral("%1 already holds %2").arg(installTree, listName);
+        ok = false;
+    }
+    QByteArray archiveBytes;
+    if (ok) {
+        // The list names itself too: it is one of the installation's files.
+        QStringList listed = files;
+        listed << listName;
+        std::sort(listed.begin(), listed.end());
+        ok = WriteFilesArchive(installTree, files, &archiveBytes, error, {listName, listed.join(QLatin1Char('\n')).toUtf8() + '\n'});
+    }
+    if (ok && !QDir().mkpath(QFileInfo(outPath).absolutePath())) {
+        *error = QStringLiteral("cannot create %1").arg(QFileInfo(outPath).absolutePath());
+        ok = false;
+    }
+    if (ok) {
+        // As for content packages: never a new package beside an old signature.
+        QFile::remove(outPath + QStringLiteral(".sig"));
+        ok = SaveBytes(outPath, archiveBytes, kReadable, error) && SignFile(outPath, sk, error);
+    }
     sodium_memzero(sk.data(), size_t(sk.size()));
     return ok;
 }

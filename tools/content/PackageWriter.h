@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 struct PackageOptions {
     QString dataDir;        // the data folder to pack
@@ -20,8 +21,23 @@ bool WriteKeyPair(const QString& secretKeyFile, const QString& publicKeyFile, QS
 bool ReadSecretKey(const QString& path, QByteArray* secretKey, QByteArray* publicKey, QString* error);
 // Signs a whole file into file + ".sig" (64 raw bytes).
 bool SignFile(const QString& path, const QByteArray& secretKey, QString* error);
-// The archive (gzip-compressed tar) of every file below a folder, names
-// relative to it.
+// The archive (gzip-compressed tar) of every file below a data folder, names
+// relative to it; refused when the folder holds no content data.
 bool WriteArchive(const QString& dataDir, QByteArray* archive, QString* error);
+// One more file, from memory, packed after the others.
+struct ExtraEntry {
+    QString path;
+    QByteArray bytes;
+};
+// The archive of the given files, relative to folder, in the given order.
+// Executable files are packed as 0755, all others as 0644.
+bool WriteFilesArchive(const QString& folder, const QStringList& files, QByteArray* archive, QString* error,
+                       const ExtraEntry& extra = {});
+
+// Writes a program package: the archive of an install tree (bin/varnelo
+// must be in it) and the list of its files, as outPath, signed into
+// outPath + ".sig" like a content package.
+bool WriteProgramPackage(const QString& installTree, const QString& outPath, const QString& secretKeyFile,
+                         const QString& expectedPublicKeyHex, QString* error);
 // The stub with the archive and the trailer appended.
 QByteArray SelfExtracting(const QByteArray& stub, const QByteArray& archive);

@@ -1,6 +1,7 @@
 // varnelo-content: turns the curriculum sources (content/) into the data
 // folder the program reads, packs a data folder into the signed
-// self-extracting content package, and checks the sources.
+// self-extracting content package, packs an install tree into the signed
+// program package, and checks the sources.
 #include "ContentCheck.h"
 #include "ContentSources.h"
 #include "DataFolderBuilder.h"
@@ -20,6 +21,8 @@ const char* const kUsage =
     "  varnelo-content build <content-dir> <out-data-folder> [--cache DIR] [--data-version TEXT]\n"
     "                        [--jobs 1|2] [--glyph-font FAMILY] [--allow-faults]\n"
     "  varnelo-content package <data-folder> <out.giz> --key <secret-key-file> [--stub FILE]\n"
+    "                        [--expect-public-key HEX]\n"
+    "  varnelo-content program-package <install-tree> <out.tgz> --key <secret-key-file>\n"
     "                        [--expect-public-key HEX]\n"
     "  varnelo-content check <content-dir>\n"
     "  varnelo-content keygen <secret-key-file> <public-key-file>\n"
@@ -121,6 +124,21 @@ int Package(const Args& a)
     return 0;
 }
 
+int ProgramPackage(const Args& a)
+{
+    if (a.positional.size() != 2 || !a.options.contains(QStringLiteral("--key")))
+        return Usage();
+    QString error;
+    const QString out = a.positional.at(1);
+    if (!WriteProgramPackage(a.positional.at(0), out, a.options.value(QStringLiteral("--key")),
+                             a.options.value(QStringLiteral("--expect-public-key")), &error)) {
+        Print(stderr, QStringLiteral("varnelo-content program-package: %1").arg(error));
+        return 1;
+    }
+    Print(stdout, QStringLiteral("program package %1 and %1.sig written").arg(out));
+    return 0;
+}
+
 int Keygen(const Args& a)
 {
     if (a.positional.size() != 2)
@@ -162,6 +180,11 @@ int main(int argc, char** argv)
                    &args))
             return Usage();
         return Package(args);
+    }
+    if (command == QStringLiteral("program-package")) {
+        if (!Parse(raw, {QStringLiteral("--key"), QStringLiteral("--expect-public-key")}, {}, &args))
+            return Usage();
+        return ProgramPackage(args);
     }
     if (command == QStringLiteral("check")) {
         if (!Parse(raw, {}, {}, &args))

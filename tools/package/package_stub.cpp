@@ -4,6 +4,7 @@
 // or with a non-zero code and a message on the first problem. A package whose
 // archive names an absolute path, a ".." component, a link or anything but a
 // plain file or folder is refused before a single file is written.
+#include "ArchiveUnpack.h"
 #include "PackageTrailer.h"
 
 #include <archive.h>
@@ -20,7 +21,8 @@
 
 namespace {
 
-enum ExitCode { kOk = 0, kUsage = 2, kNoPayload = 3, kRefused = 4, kFailed = 5 };
+// Refusals and failures of the unpack exit with archive_unpack::kRefused or kFailed.
+enum ExitCode { kOk = 0, kUsage = 2, kNoPayload = 3 };
 
 int Fail(int code, const std::string& message)
 {
@@ -76,139 +78,18 @@ bool LocatePayload(Payload* p, std::string* error)
     return true;
 }
 
-struct archive* OpenArchive(Payload* p)
+struct archive* OpenArchive(Payload* p, std::string* error)
 {
     p->pos = p->begin;
     struct archive* a = archive_read_new();
     archive_read_support_format_tar(a);
     archive_read_support_filter_gzip(a);
     if (archive_read_open(a, p, nullptr, ReadPayload, nullptr) != ARCHIVE_OK) {
-        std::fprintf(stderr, "vrndata: the archive cannot be read: %s\n", archive_error_string(a));
+        *error = std::string("the archive cannot be read: ") + archive_error_string(a);
         archive_read_free(a);
         return nullptr;
     }
     return a;
-}
-
-// Why an entry must not be unpacked, or empty when it may.
-std::string RefusalOf(struct archive_entry* entry)
-{
-    const char* name = archive_entry_pathname(entry);
-    if (name == nullptr || *name == '\0')
-        return "an entry without a usable name";
-    const std::string path(name);
-    if (path[0] == '/')
-        return "absolute path " + path;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t slash = path.find('/', start);
-        if (slash == std::string::npos)
-            slash = path.size();
-        if (path.compare(start, slash - start, "..") == 0 && slash - start == 2)
-            return "path leaving the folder " + path;
-        start = slash + 1;
-    }
-    if (archive_entry_hardlink(entry) != nullptr || archive_entry_symlink(entry) != nullptr)
-        return "link " + path;
-    const auto type = archive_entry_filetype(entry);
-    if (type != AE_IFREG && type != AE_IFDIR)
-        return "special file " + path;
-    return std::string();
-}
-
-// First pass: look at every entry before anything touches the folder.
-int CheckEntries(Payload* p)
-{
-    struct archive* a = OpenArchive(p);
-    if (a == nullptr)
-        return kFailed;
-    int result = kOk;
-    struct archive_entry* entry = nullptr;
-    int r;
-    while ((r = archive_read_next_header(a, &entry)) == ARCHIVE_OK) {
-        const std::string refusal = RefusalOf(entry);
-        if (!refusal.empty()) {
-            result = Fail(kRefused, "refusing " + refusal);
-            break;
-        }
-        archive_read_data_skip(a);
-    }
-    if (result == kOk && r != ARCHIVE_EOF)
-        result = Fail(kFailed, std::string("the archive is damaged: ") + archive_error_string(a));
-    archive_read_free(a);
-    return result;
-}
-
-bool MakeFolders(const std::string& folder)
-{
-    std::string partial;
-    size_t start = 0;
-    while (start <= folder.size()) {
-        size_t slash = folder.find('/', start);
-        if (slash == std::string::npos)
-            slash = folder.size();
-        partial = folder.substr(0, slash);
-        if (!partial.empty() && mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST)
-            return false;
-        start = slash + 1;
-    }
-    struct stat st {};
-    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-int Extract(Payload* p)
-{
-    struct archive* a = OpenArchive(p);
-    if (a == nullptr)
-        return kFailed;
-    struct archive* disk = archive_write_disk_new();
-    archive_write_disk_set_options(disk, ARCHIVE_EXTRACT_SECURE_NODOTDOT
-                                             | ARCHIVE_EXTRACT_SECURE_SYMLINKS
-                                             | ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS);
-    archive_write_disk_set_standard_lookup(disk);
-
-    int result = kOk;
-    struct archive_entry* entry = nullptr;
-    int r;
-    while ((r = archive_read_next_header(a, &entry)) == ARCHIVE_OK) {
-        const std::string refusal = RefusalOf(entry);
-        if (!refusal.empty()) {
-            result = Fail(kRefused, "refusing " + refusal);
-            break;
-        }
-        if (archive_write_header(disk, entry) != ARCHIVE_OK) {
-            result = Fail(kFailed, std::string("cannot write ") + archive_entry_pathname(entry) + ": "
-                                       + archive_error_string(disk));
-            break;
-        }
-        const void* block = nullptr;
-        size_t size = 0;
-        la_int64_t offset = 0;
-        int d;
-        while ((d = archive_read_data_block(a, &block, &size, &offset)) == ARCHIVE_OK) {
-            if (archive_write_data_block(disk, block, size, offset) != ARCHIVE_OK) {
-                d = ARCHIVE_FATAL;
-                break;
-            }
-        }
-        if (d != ARCHIVE_EOF) {
-            result = Fail(kFailed, std::string("cannot unpack ") + archive_entry_pathname(entry) + ": "
-                                       + archive_error_string(a) + " / " + archive_error_string(disk));
-            break;
-        }
-        if (archive_write_finish_entry(disk) != ARCHIVE_OK) {
-            result = Fail(kFailed, std::string("cannot finish ") + archive_entry_pathname(entry) + ": "
-                                       + archive_error_string(disk));
-            break;
-        }
-    }
-    if (result == kOk && r != ARCHIVE_EOF)
-        result = Fail(kFailed, std::string("the archive is damaged: ") + archive_error_string(a));
-    if (archive_write_close(disk) != ARCHIVE_OK && result == kOk)
-        result = Fail(kFailed, std::string("cannot finish unpacking: ") + archive_error_string(disk));
-    archive_write_free(disk);
-    archive_read_free(a);
-    return result;
 }
 
 // "-d/folder/" (the documented form) or "-d /folder/".
@@ -243,11 +124,8 @@ int main(int argc, char** argv)
     if (!LocatePayload(&payload, &error))
         return Fail(kNoPayload, error);
 
-    if (int r = CheckEntries(&payload); r != kOk)
-        return r;
-    if (!MakeFolders(folder))
-        return Fail(kFailed, "cannot create folder " + folder + ": " + std::strerror(errno));
-    if (chdir(folder.c_str()) != 0)
-        return Fail(kFailed, "cannot enter folder " + folder + ": " + std::strerror(errno));
-    return Extract(&payload);
+    const archive_unpack::OpenArchive open = [&payload](std::string* why) { return OpenArchive(&payload, why); };
+    if (const auto r = archive_unpack::Unpack(open, folder, nullptr, &error); r != archive_unpack::kOk)
+        return Fail(r, error);
+    return kOk;
 }

@@ -7,6 +7,7 @@ const QString kGetConn = QStringLiteral("p_getconn.asp");
 const QString kGetVersion = QStringLiteral("p_getversion.asp");
 const QString kGetDbVer = QStringLiteral("p_all_getdbver.asp");
 const QString kNews = QStringLiteral("p_publisher_news.asp");
+const QString kGetProgram = QStringLiteral("p_getprogram.asp");
 
 ServiceAnswer Error(const QString& text, int status = 200) { return {status, text}; }
 
@@ -38,7 +39,7 @@ QMap<QString, QString> ParseFormBody(const QString& body)
 
 bool IsKeyedPage(const QString& page)
 {
-    return page == kGetConn || page == kGetVersion || page == kGetDbVer || page == kNews;
+    return page == kGetConn || page == kGetVersion || page == kGetDbVer || page == kNews || page == kGetProgram;
 }
 
 ServiceAnswer AnswerKeyedPage(const QString& page, const QMap<QString, QString>& form, const ServiceConfig& config,
@@ -76,6 +77,12 @@ ServiceAnswer AnswerKeyedPage(const QString& page, const QMap<QString, QString>&
             return {200, QStringLiteral("NO_NEWS")};
         address.replace(QStringLiteral("{base}"), base);
         return {200, QStringLiteral("OK_") + address};
+    }
+    if (page == kGetProgram) {
+        // The updater asks which version the served program package holds.
+        if (config.programPackagePath.isEmpty() || config.programVersion.isEmpty())
+            return Error(QStringLiteral("ERR_NO_PROGRAM"));
+        return {200, QStringLiteral("OK_") + config.programVersion};
     }
     return Error(QStringLiteral("ERR_UNKNOWN_PAGE"), 404);
 }

@@ -19,7 +19,8 @@ struct ServiceAnswer {
 };
 
 // The keyed pages: "p_getconn.asp", "p_getversion.asp", "p_all_getdbver.asp",
-// "p_publisher_news.asp".
+// "p_publisher_news.asp", and the updater's "p_getprogram.asp" ("OK_" + the
+// version of the program package served, or "ERR_NO_PROGRAM").
 bool IsKeyedPage(const QString& page);
 
 // The answer of a keyed page to a form. A missing or wrong access key gets

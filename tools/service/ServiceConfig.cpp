@@ -62,6 +62,12 @@ ServiceConfig ParseServiceConfig(const QString& text, const QString& baseFolder,
             config.packagePath = Resolve(baseFolder, value);
         } else if (name == QLatin1String("signature")) {
             config.signaturePath = Resolve(baseFolder, value);
+        } else if (name == QLatin1String("program_version")) {
+            config.programVersion = value;
+        } else if (name == QLatin1String("program_package")) {
+            config.programPackagePath = Resolve(baseFolder, value);
+        } else if (name == QLatin1String("program_signature")) {
+            config.programSignaturePath = Resolve(baseFolder, value);
         } else if (name == QLatin1String("site")) {
             config.siteFolder = Resolve(baseFolder, value);
         } else if (name == QLatin1String("port")) {
@@ -88,6 +94,8 @@ ServiceConfig ParseServiceConfig(const QString& text, const QString& baseFolder,
         problems.append(QStringLiteral("access_key is missing"));
     if (config.signaturePath.isEmpty() && !config.packagePath.isEmpty())
         config.signaturePath = config.packagePath + QStringLiteral(".sig");
+    if (config.programSignaturePath.isEmpty() && !config.programPackagePath.isEmpty())
+        config.programSignaturePath = config.programPackagePath + QStringLiteral(".sig");
     if (errors)
         *errors = problems;
     return config;

@@ -13,6 +13,9 @@
 //   news.vrn = {base}news/vrn/        news address per product code; empty: no news
 //   package = giz/vrndata.giz         served as vrn_download/vrndata.giz
 //   signature = giz/vrndata.giz.sig   served beside it (default: package + ".sig")
+//   program_version = 2.1.0           version of the program package served
+//   program_package = vrnprog.tgz     served as vrn_download/vrnprog.tgz
+//   program_signature = vrnprog.tgz.sig   served beside it (default: package + ".sig")
 //   site = pages                      folder of further pages (manual, news, ...)
 //   download_rate = 2048              KiB per second the package goes out at; 0: no limit
 //   port = 47615
@@ -30,6 +33,9 @@ struct ServiceConfig {
     QMap<QString, QString> news;             // by product code
     QString packagePath;
     QString signaturePath;
+    QString programVersion;
+    QString programPackagePath;
+    QString programSignaturePath;
     QString siteFolder;
     int downloadRateKiB = 0; // 0: as fast as it goes
     int port = 0;   // 0: not given

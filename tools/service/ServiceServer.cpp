@@ -96,6 +96,12 @@ ServiceServer::ServiceServer(ServiceConfig config)
     m_server.Get("/vrn_download/vrndata.giz.sig", [this](const httplib::Request&, httplib::Response& res) {
         HandleFile(m_config.signaturePath, res);
     });
+    m_server.Get("/vrn_download/vrnprog.tgz", [this](const httplib::Request&, httplib::Response& res) {
+        HandleFile(m_config.programPackagePath, res);
+    });
+    m_server.Get("/vrn_download/vrnprog.tgz.sig", [this](const httplib::Request&, httplib::Response& res) {
+        HandleFile(m_config.programSignaturePath, res);
+    });
     m_server.Get("/.*", [this](const httplib::Request& req, httplib::Response& res) { HandleSite(req, res); });
     m_server.set_logger(LogRequest);
     // An idle kept-alive connection holds its worker until this runs out, and

@@ -75,6 +75,21 @@ TEST(ServiceAnswers, ReadsTheDataVersionFileAtEachRequest)
     EXPECT_EQ(answer(), QStringLiteral("2024.06.01"));
 }
 
+TEST(ServiceAnswers, TellsTheUpdaterWhichProgramPackageItServes)
+{
+    QStringList errors;
+    ServiceConfig config = ParseServiceConfig(QStringLiteral("access_key = k\nprogram_version = 2.1.0\n"
+                                                             "program_package = dist/vrnprog.tgz\n"),
+                                              QStringLiteral("/srv"), &errors);
+    ASSERT_EQ(errors, QStringList());
+    EXPECT_EQ(config.programSignaturePath, QStringLiteral("/srv/dist/vrnprog.tgz.sig"));
+    const QMap<QString, QString> form = ParseFormBody(QStringLiteral("key=k&type=vrn"));
+    auto answer = [&] { return AnswerKeyedPage(QStringLiteral("p_getprogram.asp"), form, config, QString(), QDateTime()).text; };
+    EXPECT_EQ(answer(), QStringLiteral("OK_2.1.0"));
+    config.programPackagePath.clear();
+    EXPECT_EQ(answer(), QStringLiteral("ERR_NO_PROGRAM"));
+}
+
 TEST(ServiceAnswers, TakesFormValuesAsTheyStand)
 {
     const QMap<QString, QString> form = ParseFormBody(QStringLiteral("key=a%20b&courseId=&type=x+y&flag"));

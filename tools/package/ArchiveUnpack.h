@@ -1,0 +1,56 @@
+#pragma once
+// Unpacking of the archives the program receives (content packages, program
+// packages): gzip-compressed tar, plain files and folders only. An archive
+// that names an absolute path, a ".." component, a link or anything but a
+// plain file or folder is refused before a single file is written.
+// No Qt here: the self-extracting content stub links this too.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct archive;
+struct archive_entry;
+
+namespace archive_unpack {
+
+enum Result { kOk = 0, kRefused = 4, kFailed = 5 };
+
+struct Entry {
+    std::string path;     // relative, as in the archive
+    bool folder = false;
+    std::int64_t size = 0;
+};
+
+// Opens a fresh reader at the start of the archive (tar and gzip support
+// set), or returns null with the reason in *error. Called once per pass.
+using OpenArchive = std::function<struct archive*(std::string* error)>;
+// Called after each file with the archive bytes read so far.
+using Progress = std::function<void(std::int64_t bytesRead)>;
+
+// Why an entry must not be unpacked, or empty when it may.
+std::string RefusalOf(struct archive_entry* entry);
+
+// Reads every entry without writing anything; the entries in *entries.
+Result CheckEntries(const OpenArchive& open, std::vector<Entry>* entries, std::string* error);
+
+enum class Passes {
+    // Every entry is checked before the first file is written: for a folder
+    // that holds other files (the learner's data folder).
+    CheckThenWrite,
+    // Each entry is checked just before it is written, which saves reading
+    // the archive twice: for a fresh folder of the caller's that is thrown
+    // away on a refusal.
+    CheckWhileWriting,
+};
+
+// Creates folder (and its parents) and unpacks into it, refusing as
+// RefusalOf says; the entries unpacked in *entries. File modes of the
+// archive are kept (an executable stays executable).
+Result Unpack(const OpenArchive& open, const std::string& folder, std::vector<Entry>* entries, std::string* error,
+              const Progress& progress = nullptr, Passes passes = Passes::CheckThenWrite);
+
+// A reader over a whole archive file.
+struct archive* OpenArchiveFile(const std::string& path, std::string* error);
+
+} // namespace archive_unpack

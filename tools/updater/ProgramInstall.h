@@ -1,0 +1,68 @@
+#pragma once
+// The file-system half of a program update: where the installation is,
+// whether this user may replace it, the unpack beside it, the check, the swap
+// and the way back. No window and no network here.
+//
+// An installation is the folder R whose bin/ is the application folder. The
+// new program is unpacked into the sibling R + ".update-new", checked, and
+// exchanged with R in one atomic rename, so R always holds one whole
+// installation, old or new. The old one waits in R + ".update-old" until the
+// new program has started once.
+#include "ArchiveUnpack.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace program_install {
+
+struct Places {
+    QString root;      // R
+    QString staging;   // R.update-new
+    QString previous;  // R.update-old
+};
+
+// The places for an application folder, or an empty root when the folder is
+// not the bin/ of an installation.
+Places PlacesFor(const QString& appFolder);
+
+// Why this user cannot replace the installation in place (a system-wide
+// install, a folder shared with other programs), or empty when they can.
+QString WhyNotReplaceable(const Places& places);
+
+// Puts things right after an earlier run was stopped half-way: an
+// installation moved aside comes back, and leftovers go.
+void Recover(const Places& places);
+
+// Unpacks the program package into the staging folder (anything there
+// before is removed first) with the shared safe unpack.
+bool UnpackToStaging(const QString& package, const Places& places, std::vector<archive_unpack::Entry>* entries,
+                     QString* error, const archive_unpack::Progress& progress = nullptr);
+
+// Every entry of the package present in the staging folder with its size,
+// the new program carrying the offered version, and nothing of the current
+// installation left behind by the swap (every top-level entry and program of
+// R is one the package replaces).
+bool CheckStaging(const Places& places, const std::vector<archive_unpack::Entry>& entries,
+                  const QString& offeredVersion, QString* error);
+
+// The staging folder becomes R in one step; the old installation goes to
+// previous.
+bool SwapIn(const Places& places, QString* error);
+// The old installation back in R (after a failed first start).
+bool SwapBack(const Places& places, QString* error);
+// The old installation is no longer needed.
+void DropPrevious(const Places& places);
+
+// True while a process runs the given program file.
+bool IsProgramRunning(const QString& programPath);
+
+// Starts the program detached and watches it for firstStartMs: false when it
+// cannot be started or ends with a failure in that time. Ending cleanly (as a
+// second copy does) counts as a start.
+bool StartAndWatch(const QString& programPath, int firstStartMs, QString* error);
+
+// bin/varnelo below a folder.
+QString ProgramIn(const QString& root);
+
+} // namespace program_install

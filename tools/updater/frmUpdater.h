@@ -1,0 +1,31 @@
+#pragma once
+#include "ui/SkinnedWindow.h"
+
+#include <QLabel>
+
+// The updater's small window: what it is doing, a progress bar with its
+// percentage, and at the end a message with a 確定 button.
+class frmUpdater : public SkinnedWindow {
+    Q_OBJECT
+public:
+    frmUpdater();
+
+    void ShowStep(const QString& text, int percent);
+    // Shows the message with the 確定 button and waits, letting events run,
+    // until the learner presses it (or the test hook VARNELO_AUTO_ANSWER
+    // presses it).
+    void ShowMessageAndWait(const QString& text);
+
+    QString messageText() const { return lblMessage->text(); }
+    int percent() const { return m_percent; }
+
+private:
+    QLabel* lblCaption = nullptr;
+    QLabel* lblMessage = nullptr;
+    QLabel* picProgress = nullptr;
+    QLabel* picProgressFill = nullptr;
+    QLabel* lblPercent = nullptr;
+    PictureButton* cmdOK = nullptr;
+    int m_percent = 0;
+    bool m_answered = false;
+};

@@ -1,0 +1,39 @@
+// The updater: started by the program from its working copy in the updater
+// folder as "updater vrn_updater <host>" or "updater vrn_reinstaller <host>".
+// It replaces the installation named in setup.txt with the signed program
+// package of the update host, or sends the learner to the web site when that
+// cannot or must not be done in place.
+#include "UpdaterRun.h"
+#include "frmUpdater.h"
+
+#include "app/AppValues.h"
+#include "online/OnlineNetwork.h"
+
+#include <QApplication>
+#include <QDir>
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    // The program's trace is the program's: the updater keeps its own log.
+    qunsetenv("VARNELO_TRACE");
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("varnelo-updater"));
+    InitGlobalValues();
+    const QString folder = QCoreApplication::applicationDirPath();
+    UpdaterLog log(folder);
+
+    UpdaterRequest request;
+    QString error;
+    if (!ParseUpdaterRequest(QCoreApplication::arguments().mid(1), folder, &request, &error)) {
+        log.Line(QStringLiteral("refused: ") + error);
+        std::fprintf(stderr, "varnelo-updater: %s\n", error.toLocal8Bit().constData());
+        return kUsage;
+    }
+    SetDownloadCacheFolder(QDir(folder).filePath(QStringLiteral("cache")));
+
+    frmUpdater window;
+    const int code = RunUpdater(request, window, log);
+    log.Line(QStringLiteral("end %1").arg(code));
+    return code;
+}
