@@ -52,7 +52,8 @@ for _ in $(seq 50); do grep -q "listening on" "$log" && break; sleep 0.1; done
 url="$(sed -n 's|.*listening on \(http://[^ ]*/\).*|\1|p' "$log")"
 echo "version: $(curl -s -d 'key=tamrivobedsun&type=vrn' "${url}p_getversion.asp")," \
      "content: $(curl -s -d 'key=tamrivobedsun&softcode=vrn' "${url}p_all_getdbver.asp")," \
-     "package: $(curl -s -o /dev/null -w '%{http_code} %{size_download} bytes' "${url}vrn_download/vrndata.giz")"
+     "package: $(curl -s -o /dev/null -w '%{http_code} %{size_download} bytes' "${url}vrn_download/vrndata.giz")," \
+     "screenshot: $(curl -s -o /dev/null -w '%{http_code} %{content_type}' "${url}screenshots/main-window.png")"
 kill "$pid"
 
 echo "== remove"

@@ -43,6 +43,7 @@ expect share/varnelo-service/vrn_download/vrndata.giz
 expect share/varnelo-service/vrn_download/vrndata.giz.sig
 expect share/varnelo-service/vrn_download/vrndata.ver
 expect share/varnelo-service/nginx/varnelo.conf
+expect share/varnelo-service/site/screenshots/main-window.png
 # Nothing of the build tree may leak into the installed program's lookups.
 if [[ -e "$prefix/bin/giz" ]]; then
   echo "bin/giz installed: the program would take the install for a build tree" >&2
