@@ -1,5 +1,6 @@
 #include "HtmlView.h"
 
+#include "GlyphRunScript.h"
 #include "HtmlSchemes.h"
 
 #include "app/Trace.h"
@@ -167,6 +168,13 @@ QWebEngineProfile* sharedProfile()
         marker.setRunsOnSubFrames(true);
         marker.setSourceCode(QString::fromLatin1(kMarkOtherSpellings));
         profile->scripts()->insert(marker);
+        QWebEngineScript glyphRuns;
+        glyphRuns.setName(QStringLiteral("varnelo-glyph-runs"));
+        glyphRuns.setInjectionPoint(QWebEngineScript::DocumentReady);
+        glyphRuns.setWorldId(QWebEngineScript::ApplicationWorld);
+        glyphRuns.setRunsOnSubFrames(true);
+        glyphRuns.setSourceCode(QString::fromUtf8(kKeepGlyphRunsWhole));
+        profile->scripts()->insert(glyphRuns);
     }
     return profile;
 }

@@ -1,6 +1,7 @@
 #include "ContentCheck.h"
 
 #include "Recordings.h"
+#include "VoicePhones.h"
 #include "lessons/RulePageCodec.h"
 
 #include <QDir>
@@ -29,6 +30,11 @@ public:
         checkRulePages();
         checkStylesheet();
         checkPhonemeLines();
+        checkVoice();
+        checkSpellingUnits();
+        checkQuestionAnswers();
+        checkUnitTitles();
+        checkRuleStatements();
         return m_faults;
     }
 
@@ -126,6 +132,14 @@ private:
         for (QChar ch : transcription) {
             if (ch == QLatin1Char(' ') || reported.contains(ch))
                 continue;
+            // The coding has a length mark, but KK marks no length: [i] and
+            // [ɪ] are told apart by their symbols.
+            if (ch == QLatin1Char(':')) {
+                reported.insert(ch);
+                fault(file, line,
+                      QStringLiteral("%1 \"%2\": KK uses no length mark ':'").arg(what, transcription));
+                continue;
+            }
             if (!m_s.glyph(ch)) {
                 reported.insert(ch);
                 fault(file, line,
@@ -491,6 +505,268 @@ private:
                 fault(m_s.phonemesPath, p.line, QStringLiteral("\"%1\" has no phoneme input").arg(p.key));
             if (!wanted.contains(p.key))
                 warn(m_s.phonemesPath, p.line, QStringLiteral("no recording is named \"%1\"").arg(p.key));
+        }
+    }
+
+    // The voice can say every transcription the pages show, and every lesson
+    // sound's phone line says the sound of its row.
+    void checkVoice()
+    {
+        const QSet<QString> phoneSet = [&] {
+            const QStringList l = VoicePhoneSet(m_s.voicePhones);
+            return QSet<QString>(l.begin(), l.end());
+        }();
+        for (const KeyedLine& v : m_s.voicePhones) {
+            if (v.key.isEmpty() || v.key.size() > 2)
+                fault(m_s.voicePhonesPath, v.line,
+                      QStringLiteral("code \"%1\" must be one or two characters").arg(v.key));
+            for (QChar ch : v.key)
+                if (!m_s.glyph(ch))
+                    fault(m_s.voicePhonesPath, v.line,
+                          QStringLiteral("code \"%1\": '%2' has no glyph in glyphs.tsv").arg(v.key, QString(ch)));
+        }
+        if (m_s.voicePhones.isEmpty())
+            return;
+        QMap<QString, QString> soundOf;  // mp3 -> KK sound of its row
+        for (const char* name : {"vowels_sound", "consonants_sound"}) {
+            const TsvTable& t = table(name);
+            for (const TsvRow& row : t.rows)
+                soundOf.insert(t.text(row, QStringLiteral("mp3")), t.text(row, QStringLiteral("sound")));
+        }
+        for (const KeyedLine& p : m_s.phonemes) {
+            const QStringList phones = p.value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            bool known = true;
+            for (const QString& ph : phones) {
+                if (!phoneSet.contains(ph)) {
+                    known = false;
+                    fault(m_s.phonemesPath, p.line,
+                          QStringLiteral("\"%1\": \"%2\" is not a phone of the voice (voice-phones.tsv)")
+                              .arg(p.key, ph));
+                }
+            }
+            const auto sound = soundOf.constFind(p.key);
+            if (!known || sound == soundOf.constEnd() || QFileInfo(m_s.humanRecordingPath(p.key)).isFile())
+                continue;
+            const std::optional<QStringList> kk = KkToVoicePhones(m_s.voicePhones, *sound);
+            if (!kk)
+                continue;  // reported with the row's transcription below
+            // A consonant said alone takes a light schwa after it.
+            QStringList said = phones;
+            if (!said.isEmpty() && said.last() == QStringLiteral("ax") && !kk->contains(QStringLiteral("ax")))
+                said.removeLast();
+            if (!SameSpokenForm(said, *kk))
+                fault(m_s.phonemesPath, p.line,
+                      QStringLiteral("\"%1\" says \"%2\", but its row shows the sound %3 (%4)")
+                          .arg(p.key, p.value, *sound, kk->join(QLatin1Char(' '))));
+        }
+        const auto mappable = [&](const TsvTable& t, const TsvRow& row, const QString& column) {
+            const QString kk = t.text(row, column);
+            QString unmapped;
+            if (!kk.isEmpty() && !KkToVoicePhones(m_s.voicePhones, kk, &unmapped))
+                fault(t.path, row.line,
+                      QStringLiteral("%1 \"%2\": the voice cannot say '%3' (no line in voice-phones.tsv)")
+                          .arg(column, kk, unmapped));
+        };
+        for (const char* name : {"vowels_sound", "consonants_sound"}) {
+            const TsvTable& t = table(name);
+            for (const TsvRow& row : t.rows)
+                mappable(t, row, QStringLiteral("sound"));
+        }
+        const TsvTable& j = table("jwords");
+        for (const TsvRow& row : j.rows)
+            mappable(j, row, QStringLiteral("phonetic"));
+        const TsvTable& b = table("beginner");
+        for (const TsvRow& row : b.rows)
+            mappable(b, row, QStringLiteral("data2show2"));
+        const TsvTable& k = table("kk_reco");
+        for (const TsvRow& row : k.rows)
+            for (int i = 1; i <= 4; ++i)
+                mappable(k, row, QStringLiteral("opt%1").arg(i));
+    }
+
+    // Stress marks aside, two transcriptions that sound the same.
+    static QString Heard(const QString& kk)
+    {
+        QString out;
+        for (QChar c : kk)
+            if (!QStringLiteral("579 ()[]").contains(c))
+                out += c;
+        return out;
+    }
+
+    // A learner spelling what they hear cannot tell homophones apart: a
+    // spelling-unit word may sound like no other word of the curriculum.
+    void checkSpellingUnits()
+    {
+        const TsvTable& j = table("jwords");
+        QMultiMap<QString, QPair<QString, int>> byHeard;  // heard form -> word, line
+        for (const TsvRow& row : j.rows)
+            byHeard.insert(Heard(j.text(row, QStringLiteral("phonetic"))),
+                           {j.text(row, QStringLiteral("word")), row.line});
+        for (const TsvRow& row : j.rows) {
+            const QString unit = j.text(row, QStringLiteral("S_UNIT"));
+            const QString heard = Heard(j.text(row, QStringLiteral("phonetic")));
+            if (unit.isEmpty() || heard.isEmpty())
+                continue;
+            for (const auto& other : byHeard.values(heard)) {
+                if (other.second == row.line)
+                    continue;
+                fault(j.path, row.line,
+                      QStringLiteral("spelling unit %1: \"%2\" sounds like \"%3\" (line %4), the learner cannot "
+                                     "tell which to spell")
+                          .arg(unit, j.text(row, QStringLiteral("word")), other.first)
+                          .arg(other.second));
+            }
+        }
+    }
+
+    // A question's right answer is the word's own transcription, and no
+    // wrong option is a pronunciation of the word a learner may rightly hear
+    // (variants.tsv: house as a verb, banana as many speakers say it).
+    void checkQuestionAnswers()
+    {
+        const TsvTable& j = table("jwords");
+        QMap<QString, QString> phoneticOf;  // word (lower case) -> transcription
+        for (const TsvRow& row : j.rows)
+            phoneticOf.insert(j.text(row, QStringLiteral("word")).toLower(), j.text(row, QStringLiteral("phonetic")));
+        QMap<QString, QStringList> variantsOf;  // word (lower case) -> heard forms
+        static const QRegularExpression bracketed(QStringLiteral("\\([^)]*\\)"));
+        for (const KeyedLine& v : m_s.variants) {
+            auto all = bracketed.globalMatch(v.value);
+            if (!all.hasNext())
+                fault(m_s.variantsPath, v.line,
+                      QStringLiteral("\"%1\" lists no transcription in brackets").arg(v.key));
+            while (all.hasNext()) {
+                const QString kk = all.next().captured(0);
+                checkGlyphs(m_s.variantsPath, v.line, QStringLiteral("variant"), kk);
+                variantsOf[v.key.toLower()] << Heard(kk);
+            }
+        }
+        const TsvTable& k = table("kk_reco");
+        for (const TsvRow& row : k.rows) {
+            const QString word = k.text(row, QStringLiteral("word"));
+            bool ok = false;
+            const int answer = k.text(row, QStringLiteral("answer")).toInt(&ok);
+            if (!ok || answer < 1 || answer > 4)
+                continue;
+            const QString right = k.text(row, QStringLiteral("opt%1").arg(answer));
+            const auto own = phoneticOf.constFind(word.toLower());
+            if (own != phoneticOf.constEnd() && Heard(*own) != Heard(right))
+                fault(k.path, row.line,
+                      QStringLiteral("the answer %1 for \"%2\" is not its transcription %3 in jwords.tsv")
+                          .arg(right, word, *own));
+            const QStringList variants = variantsOf.value(word.toLower());
+            for (int i = 1; i <= 4; ++i) {
+                const QString opt = k.text(row, QStringLiteral("opt%1").arg(i));
+                if (i != answer && variants.contains(Heard(opt)))
+                    fault(k.path, row.line,
+                          QStringLiteral("wrong option opt%1 %2 is a way \"%3\" is said too (variants.tsv)")
+                              .arg(i)
+                              .arg(opt, word));
+            }
+        }
+    }
+
+    // Transcriptions in the P unit titles are drawn with glyphs too.
+    void checkUnitTitles()
+    {
+        const TsvTable& p = table("p_unit");
+        for (const TsvRow& row : p.rows)
+            for (const PageTranscription& tr : TranscriptionsInPage(p.text(row, QStringLiteral("descript"))))
+                checkGlyphs(p.path, row.line, QStringLiteral("descript transcription"), tr.text);
+    }
+
+    // A rule page may state its rule for the machine as well:
+    //   <!-- rule: g before a o u consonant end; except: get gift girl give -->
+    // and then every word of its word table that holds the letters obeys it
+    // (at least one occurrence of the letters is in the stated place) or is
+    // named as an exception.
+    void checkRuleStatements()
+    {
+        QMap<QString, QStringList> wordsOfPage;  // htm -> its word table
+        collectPageWords(wordsOfPage);
+        static const QRegularExpression statement(
+            QStringLiteral("<!--\\s*rule:\\s*([a-z]+)\\s+(before|after)\\s+([^;]*?)\\s*(?:;\\s*except:\\s*([^-]*?))?\\s*-->"));
+        const QDir rules(m_s.rulesDir);
+        for (const QString& file : rules.entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name)) {
+            const QString path = rules.filePath(file);
+            const std::optional<QString> page = ReadUtf8File(path, nullptr);
+            if (!page)
+                continue;
+            auto matches = statement.globalMatch(*page);
+            while (matches.hasNext()) {
+                const QRegularExpressionMatch m = matches.next();
+                const int line = int(page->left(m.capturedStart()).count(QLatin1Char('\n'))) + 1;
+                const QString letters = m.captured(1);
+                const bool before = m.captured(2) == QStringLiteral("before");
+                const QStringList places = m.captured(3).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                const QStringList except = m.captured(4).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                for (const QString& word : wordsOfPage.value(QFileInfo(file).completeBaseName())) {
+                    if (except.contains(word, Qt::CaseInsensitive) || !word.contains(letters, Qt::CaseInsensitive))
+                        continue;
+                    if (!ObeysPlacement(word.toLower(), letters, before, places))
+                        fault(path, line,
+                              QStringLiteral("example \"%1\" breaks the rule \"%2 %3 %4\" (add it to except: if "
+                                             "the page says why)")
+                                  .arg(word, letters, m.captured(2), places.join(QLatin1Char(' '))));
+                }
+            }
+        }
+    }
+
+    static bool ObeysPlacement(const QString& word, const QString& letters, bool before, const QStringList& places)
+    {
+        static const QString vowels = QStringLiteral("aeiouy");
+        for (qsizetype at = word.indexOf(letters); at >= 0; at = word.indexOf(letters, at + 1)) {
+            const qsizetype n = before ? at + letters.size() : at - 1;
+            const bool edge = n < 0 || n >= word.size();
+            for (const QString& place : places) {
+                if (place == QStringLiteral("end") || place == QStringLiteral("start")) {
+                    if (edge)
+                        return true;
+                } else if (edge) {
+                    continue;
+                } else if (place == QStringLiteral("consonant")) {
+                    if (word.at(n).isLetter() && !vowels.contains(word.at(n)))
+                        return true;
+                } else if (place == QStringLiteral("vowel")) {
+                    if (vowels.contains(word.at(n)))
+                        return true;
+                } else if (word.mid(before ? n : n - place.size() + 1, place.size()) == place) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    // The words the word table of each rule page lists, found as the lesson
+    // browser finds them: vowels by letter set and sound, consonants by code.
+    void collectPageWords(QMap<QString, QStringList>& out)
+    {
+        const TsvTable& j = table("jwords");
+        const TsvTable& v = table("vowels_sound");
+        for (const TsvRow& row : v.rows) {
+            const QString ls = v.text(row, QStringLiteral("letter_set"));
+            const QString snd = v.text(row, QStringLiteral("sound"));
+            for (const TsvRow& w : j.rows)
+                if (j.text(w, QStringLiteral("pri_char")) == ls && j.text(w, QStringLiteral("pri_kk")) == snd)
+                    out[v.text(row, QStringLiteral("htm"))] << j.text(w, QStringLiteral("word"));
+        }
+        const TsvTable& c = table("consonants_sound");
+        const TsvTable& ws = table("w_sound");
+        for (const TsvRow& row : c.rows) {
+            const QString ls = c.text(row, QStringLiteral("letter_set"));
+            const QString snd = c.text(row, QStringLiteral("sound"));
+            QString code;
+            for (const TsvRow& w : ws.rows)
+                if (ws.text(w, QStringLiteral("Letter_set")) == ls && ws.text(w, QStringLiteral("kk")) == snd)
+                    code = ws.text(w, QStringLiteral("scode"));
+            if (code.isEmpty())
+                continue;
+            for (const TsvRow& w : j.rows)
+                if (j.text(w, QStringLiteral("snd_word")).split(QLatin1Char(' ')).contains(code))
+                    out[c.text(row, QStringLiteral("htm"))] << j.text(w, QStringLiteral("word"));
         }
     }
 };

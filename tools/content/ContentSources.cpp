@@ -185,7 +185,7 @@ TsvTable ReadTable(const QString& path, const TableSpec& layout, QList<Fault>* f
     return t;
 }
 
-// code<TAB>symbol<TAB>description, or name<TAB>phoneme input. A first line
+// code<TAB>symbol<TAB>description, name<TAB>phone input or code<TAB>phones. A first line
 // that names the columns is tolerated.
 QList<KeyedLine> ReadKeyedFile(const QString& path, const QString& cellsWanted, const QString& headerKey,
                                QList<Fault>* faults)
@@ -238,6 +238,13 @@ ContentSources LoadContentSources(const QString& contentDir)
     s.phonemesPath = s.path(QStringLiteral("sound-phonemes.tsv"));
     s.phonemes = ReadKeyedFile(s.phonemesPath, QStringLiteral("name and phoneme input"),
                                QStringLiteral("mp3"), &s.faults);
+    s.voicePhonesPath = s.path(QStringLiteral("voice-phones.tsv"));
+    s.voicePhones = ReadKeyedFile(s.voicePhonesPath, QStringLiteral("KK code and phones"),
+                                  QStringLiteral("code"), &s.faults);
+    s.variantsPath = s.path(QStringLiteral("variants.tsv"));
+    if (QFileInfo::exists(s.variantsPath))
+        s.variants = ReadKeyedFile(s.variantsPath, QStringLiteral("word and transcriptions"),
+                                   QStringLiteral("word"), &s.faults);
     s.rulesDir = s.path(QStringLiteral("rules"));
     s.cssPath = s.path(QStringLiteral("css/rulestyle.css"));
     s.recordingsDir = s.path(QStringLiteral("recordings"));

@@ -69,8 +69,12 @@ struct ContentSources {
     QMap<QString, TsvTable> tables;    // by table name
     QList<KeyedLine> glyphs;           // code -> KK symbol
     QString glyphsPath;
-    QList<KeyedLine> phonemes;         // lesson sound name -> espeak phoneme input
+    QList<KeyedLine> phonemes;         // lesson sound name -> the voice's phone input
     QString phonemesPath;
+    QList<KeyedLine> voicePhones;      // KK code (one or two characters) -> the voice's phones
+    QString voicePhonesPath;
+    QList<KeyedLine> variants;         // word -> other pronunciations a learner may rightly hear
+    QString variantsPath;
     QString rulesDir;
     QString cssPath;
     QString recordingsDir;

@@ -1,5 +1,7 @@
 #include "Recordings.h"
 
+#include "VoicePhones.h"
+
 #include "audio/SoundFileCodec.h"
 
 #include <QCryptographicHash>
@@ -7,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QtEndian>
 
@@ -17,10 +20,11 @@
 
 namespace {
 
-// Learners listen closely: a little slower than conversation.
-constexpr int kWordSpeed = 140;
-constexpr int kSoundSpeed = 120;
-const char* const kVoice = "en-us";
+// The clearest of the voices measured by intelligibility.py. Learners listen
+// closely, and a sound on its own needs more time than inside a word.
+const char* const kVoice = "rms";
+constexpr double kWordStretch = 1.0;
+constexpr double kSoundStretch = 1.3;
 // Silence around each recording keeps the first and last sound from being
 // clipped by a player and every file above the 4096 scrambled bytes.
 constexpr double kLeadSilence = 0.05;
@@ -29,7 +33,7 @@ const QStringList kLameOptions = {QStringLiteral("--quiet"), QStringLiteral("-m"
                                   QStringLiteral("-b"), QStringLiteral("64")};
 
 RecordingNeed Need(const ContentSources& s, const QString& name, const QString& what, const QString& text,
-                   const QString& file, int line)
+                   const QString& file, int line, const QString& transcription = QString())
 {
     RecordingNeed n;
     n.name = name;
@@ -46,6 +50,9 @@ RecordingNeed Need(const ContentSources& s, const QString& name, const QString& 
     } else if (!text.trimmed().isEmpty()) {
         n.source = RecordingSource::Text;
         n.input = text.trimmed();
+        n.transcription = transcription;
+        if (!transcription.isEmpty())
+            n.kkPhones = KkToVoicePhones(s.voicePhones, transcription).value_or(QStringList());
     }
     return n;
 }
@@ -59,11 +66,14 @@ QString ToolVersion(const QString& program, const QStringList& args)
     return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).section(QLatin1Char('\n'), 0, 0);
 }
 
-// Runs a program to its end; false with *error set when it fails.
-bool Run(const QString& program, const QStringList& args, const QByteArray& input, QString* error)
+// Runs a program to its end; false with *error set when it fails. Its
+// standard output goes to *output when asked for.
+bool Run(const QString& program, const QStringList& args, const QByteArray& input, QString* error,
+         QByteArray* output = nullptr)
 {
     QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
+    if (!output)
+        p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
     if (!p.waitForStarted(10000)) {
         *error = QStringLiteral("cannot start %1").arg(program);
@@ -73,10 +83,26 @@ bool Run(const QString& program, const QStringList& args, const QByteArray& inpu
         p.write(input);
     p.closeWriteChannel();
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        *error = QStringLiteral("%1 failed: %2").arg(program, QString::fromLocal8Bit(p.readAll()).trimmed());
+        *error = QStringLiteral("%1 failed: %2")
+                     .arg(program, QString::fromLocal8Bit(p.readAll() + p.readAllStandardError()).trimmed());
         return false;
     }
+    if (output)
+        *output = p.readAllStandardOutput();
     return true;
+}
+
+QStringList FliteArgs(double stretch)
+{
+    QStringList args{QStringLiteral("-voice"), QString::fromLatin1(kVoice)};
+    if (stretch != 1.0)
+        args += {QStringLiteral("--setf"), QStringLiteral("duration_stretch=%1").arg(stretch)};
+    return args;
+}
+
+QString PhoneInput(const QStringList& phones)
+{
+    return (QStringList{QStringLiteral("pau")} + phones + QStringList{QStringLiteral("pau")}).join(QLatin1Char(' '));
 }
 
 struct Job {
@@ -84,24 +110,45 @@ struct Job {
     QString cached;  // cache file of its MP3
 };
 
-// espeak-ng to WAV, padded with silence, lame to MP3, into the cache.
-bool Synthesise(const Job& job, const QString& tmpDir, QString* error)
+// flite to WAV, padded with silence, lame to MP3, into the cache. A text is
+// read by the voice first; when what it said (flite prints its phones) is not
+// the transcription beside the text, it is spoken again from the transcription.
+bool Synthesise(const Job& job, const QString& tmpDir, QString* error, bool* fromKk)
 {
     const RecordingNeed& n = *job.need;
     const QString base = QDir(tmpDir).filePath(QFileInfo(job.cached).completeBaseName());
     const QString wav = base + QStringLiteral(".wav");
     const QString padded = base + QStringLiteral(".pad.wav");
     const QString mp3 = base + QStringLiteral(".mp3");
-    const int speed = n.source == RecordingSource::Phonemes ? kSoundSpeed : kWordSpeed;
-    // The text goes in on standard input so that no word is read as an option.
-    if (!Run(QStringLiteral("espeak-ng"),
-             {QStringLiteral("-v"), QString::fromLatin1(kVoice), QStringLiteral("-s"), QString::number(speed),
-              QStringLiteral("-w"), wav},
-             n.input.toUtf8() + '\n', error))
-        return false;
+    *fromKk = false;
+    if (n.source == RecordingSource::Phonemes) {
+        if (!Run(QStringLiteral("flite"),
+                 FliteArgs(kSoundStretch)
+                     + QStringList{QStringLiteral("-p"), PhoneInput(n.input.split(QLatin1Char(' '), Qt::SkipEmptyParts)),
+                                   QStringLiteral("-o"), wav},
+                 QByteArray(), error))
+            return false;
+    } else {
+        QByteArray said;
+        if (!Run(QStringLiteral("flite"),
+                 FliteArgs(kWordStretch) + QStringList{QStringLiteral("-t"), n.input, QStringLiteral("-ps"),
+                                                      QStringLiteral("-o"), wav},
+                 QByteArray(), error, &said))
+            return false;
+        const QStringList voice = QString::fromLatin1(said).split(QRegularExpression(QStringLiteral("\\s+")),
+                                                                 Qt::SkipEmptyParts);
+        if (!n.kkPhones.isEmpty() && !SameSpokenForm(voice, n.kkPhones)) {
+            *fromKk = true;
+            if (!Run(QStringLiteral("flite"),
+                     FliteArgs(kWordStretch)
+                         + QStringList{QStringLiteral("-p"), PhoneInput(n.kkPhones), QStringLiteral("-o"), wav},
+                     QByteArray(), error))
+                return false;
+        }
+    }
     QFile in(wav);
     if (!in.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("espeak-ng wrote no sound for \"%1\"").arg(n.input);
+        *error = QStringLiteral("flite wrote no sound for \"%1\"").arg(n.input);
         return false;
     }
     const QByteArray pcm = PadWav(in.readAll(), kLeadSilence, kTailSilence);
@@ -169,14 +216,18 @@ QList<RecordingNeed> PlanRecordings(const ContentSources& s)
         const TsvTable& t = s.table(QString::fromLatin1(name));
         for (const TsvRow& row : t.rows) {
             const QString word = t.text(row, QStringLiteral("word"));
-            add(Need(s, word, QStringLiteral("word"), word, t.path, row.line));
+            // A question's word is heard beside its right answer.
+            const QString kk = t.column(QStringLiteral("phonetic")) >= 0
+                                   ? t.text(row, QStringLiteral("phonetic"))
+                                   : t.text(row, QStringLiteral("opt%1").arg(t.text(row, QStringLiteral("answer"))));
+            add(Need(s, word, QStringLiteral("word"), word, t.path, row.line, kk));
         }
     }
     return out;
 }
 
 bool MakeRecordings(const QList<RecordingNeed>& needs, const QString& xp3Dir, const SynthesisOptions& options,
-                    QString* error)
+                    QString* error, int* spokenFromKk)
 {
     const auto say = [&](const QString& line) {
         if (options.progress)
@@ -202,13 +253,14 @@ bool MakeRecordings(const QList<RecordingNeed>& needs, const QString& xp3Dir, co
             continue;
         }
         if (toolKey.isEmpty())
-            toolKey = ToolVersion(QStringLiteral("espeak-ng"), {QStringLiteral("--version")}) + QLatin1Char('|')
+            toolKey = ToolVersion(QStringLiteral("flite"), {QStringLiteral("--version")}) + QLatin1Char('|')
                       + ToolVersion(QStringLiteral("lame"), {QStringLiteral("--version")});
         const QString key = QStringList{toolKey, QString::fromLatin1(kVoice),
-                                        QString::number(n.source == RecordingSource::Phonemes ? kSoundSpeed
-                                                                                              : kWordSpeed),
+                                        QString::number(n.source == RecordingSource::Phonemes ? kSoundStretch
+                                                                                              : kWordStretch),
                                         QString::number(kLeadSilence), QString::number(kTailSilence),
-                                        kLameOptions.join(QLatin1Char(' ')), n.input}
+                                        kLameOptions.join(QLatin1Char(' ')), n.input,
+                                        n.kkPhones.join(QLatin1Char(' '))}
                                 .join(QLatin1Char('\n'));
         const QString hash = QString::fromLatin1(
             QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
@@ -229,18 +281,22 @@ bool MakeRecordings(const QList<RecordingNeed>& needs, const QString& xp3Dir, co
         const QString tmpDir = QDir(options.cacheDir).filePath(QStringLiteral("tmp"));
         QDir().mkpath(tmpDir);
         std::atomic<size_t> next{0}, done{0};
+        std::atomic<int> fromKkCount{0};
         std::atomic<bool> failed{false};
         std::mutex lock;
         QString firstError;
         const auto worker = [&] {
             for (size_t i = next++; i < toMake.size() && !failed; i = next++) {
                 QString e;
-                if (!Synthesise(toMake[i], tmpDir, &e)) {
+                bool fromKk = false;
+                if (!Synthesise(toMake[i], tmpDir, &e, &fromKk)) {
                     std::lock_guard<std::mutex> g(lock);
                     if (!failed.exchange(true))
                         firstError = QStringLiteral("%1 \"%2\": %3").arg(toMake[i].need->what, toMake[i].need->name, e);
                     return;
                 }
+                if (fromKk)
+                    ++fromKkCount;
                 const size_t d = ++done;
                 if (d % 50 == 0 || d == toMake.size()) {
                     std::lock_guard<std::mutex> g(lock);
@@ -255,6 +311,11 @@ bool MakeRecordings(const QList<RecordingNeed>& needs, const QString& xp3Dir, co
         for (std::thread& t : threads)
             t.join();
         QDir(tmpDir).removeRecursively();
+        if (spokenFromKk)
+            *spokenFromKk = fromKkCount;
+        if (fromKkCount > 0)
+            say(QStringLiteral("recordings: %1 spoken from their transcription (the voice reads them otherwise)")
+                    .arg(int(fromKkCount)));
         if (failed) {
             *error = firstError;
             return false;

@@ -60,7 +60,7 @@ const auto Remove = [](const char* file) {
 const FaultCase kCases[] = {
     {"rule page missing", Remove("rules/ee_long.html"), "tables/vowels_sound.tsv", 3,
      "htm \"ee_long\" has no rule page"},
-    {"lesson sound without phoneme line or recording", Replace("sound-phonemes.tsv", "b_sound\t[[b@]]\n", ""),
+    {"lesson sound without phoneme line or recording", Replace("sound-phonemes.tsv", "b_sound\tb ax\n", ""),
      "tables/consonants_sound.tsv", 3, "lesson sound \"b_sound\" has no recording"},
     {"item without text or recording", Replace("tables/beginner.tsv", "E01\tee\t\\N\t\\N", "E01\t\\N\t(i)\tee_item"),
      "tables/beginner.tsv", 4, "item \"ee_item\" has no recording"},
@@ -97,7 +97,7 @@ const FaultCase kCases[] = {
     {"duplicate set_order", Replace("tables/vowels_sound.tsv", "\ti\t2\t", "\ti\t1\t"), "tables/vowels_sound.tsv", 3,
      "duplicate set_order 1"},
     {"duplicate glyph code", Append("glyphs.tsv", "b\tb\tagain"), "glyphs.tsv", 13, "code \"b\" is listed twice"},
-    {"duplicate phoneme line", Append("sound-phonemes.tsv", "a_short\t[[A:]]"), "sound-phonemes.tsv", 5,
+    {"duplicate phoneme line", Append("sound-phonemes.tsv", "a_short\taa"), "sound-phonemes.tsv", 5,
      "\"a_short\" is listed twice"},
     {"text Big5 cannot hold", Replace("tables/jwords.tsv", "球棒", "简"), "tables/jwords.tsv", 2,
      "Big5 cannot encode"},
@@ -142,6 +142,27 @@ const FaultCase kCases[] = {
     {"missing table", Remove("tables/kk_reco.tsv"), "tables/kk_reco.tsv", 0, "table file missing"},
     {"missing stylesheet", Remove("css/rulestyle.css"), "css/rulestyle.css", 0, "stylesheet is missing"},
     {"missing glyph map", Remove("glyphs.tsv"), "glyphs.tsv", 0, "file missing"},
+    {"length mark KK does not use", Replace("tables/jwords.tsv", "(bi)", "(bi:)"), "tables/jwords.tsv", 4,
+     "KK uses no length mark"},
+    {"unit title transcription without glyph", Replace("tables/p_unit.tsv", "母音：(A)", "母音：(Ax)"),
+     "tables/p_unit.tsv", 3, "character 'x' has no glyph"},
+    {"homophones in a spelling unit", Append("tables/jwords.tsv", "be\t(bi)\t是\t\\N\t\\N\tB01\tP02\tS01"),
+     "tables/jwords.tsv", 6, "spelling unit S01: \"be\" sounds like \"bee\""},
+    {"spelling word that sounds like a word of no unit", Append("tables/jwords.tsv", "Bea\t(bi)\t人名\t\\N\t\\N\tB01\t\t"),
+     "tables/jwords.tsv", 4, "spelling unit S01: \"bee\" sounds like \"Bea\""},
+    {"answer that is not the word's transcription", Replace("tables/kk_reco.tsv", "(Sep)\t1", "(Sep)\t2"),
+     "tables/kk_reco.tsv", 2, "the answer (SIp) for \"sheep\" is not its transcription (Sip)"},
+    {"wrong option that is a real pronunciation", Append("variants.tsv", "beet\t(bIt) (bet)"), "tables/kk_reco.tsv",
+     3, "wrong option opt1 (bet) is a way \"beet\" is said too"},
+    {"example that breaks the stated rule",
+     Replace("rules/a_short.html", "<body>", "<body>\n<!-- rule: a before p end -->"), "rules/a_short.html", 3,
+     "example \"bat\" breaks the rule \"a before p\""},
+    {"phone the voice does not have", Replace("sound-phonemes.tsv", "b_sound\tb ax", "b_sound\tbb ax"),
+     "sound-phonemes.tsv", 3, "\"bb\" is not a phone of the voice"},
+    {"lesson sound that says another sound", Replace("sound-phonemes.tsv", "sh_sound\tsh", "sh_sound\ts"),
+     "sound-phonemes.tsv", 4, "\"sh_sound\" says \"s\", but its row shows the sound S"},
+    {"transcription the voice cannot say", Replace("voice-phones.tsv", "A\tae\n", ""), "tables/jwords.tsv", 2,
+     "phonetic \"(bAt)\": the voice cannot say 'A'"},
 };
 
 TEST(ContentCheck, CatchesEachKindOfFault)
@@ -162,10 +183,24 @@ TEST(ContentCheck, CatchesEachKindOfFault)
     }
 }
 
+TEST(ContentCheck, ExceptionsAndPlacesOfAStatedRule)
+{
+    // bat obeys "a before t", "a after b", "a before consonant"; "except:"
+    // excuses a word that does not.
+    for (const char* rule : {"a before t", "a after b", "a before consonant", "a before e end; except: bat"}) {
+        SCOPED_TRACE(rule);
+        ContentFolder content;
+        ASSERT_TRUE(content.replace(QStringLiteral("rules/a_short.html"), QStringLiteral("<body>"),
+                                    QStringLiteral("<body>\n<!-- rule: %1 -->").arg(QString::fromUtf8(rule))));
+        const QList<Fault> faults = CheckContent(LoadContentSources(content.dir()));
+        EXPECT_TRUE(faults.isEmpty()) << Listing(faults);
+    }
+}
+
 TEST(ContentCheck, HumanRecordingStandsInForAMissingPhonemeLine)
 {
     ContentFolder content;
-    ASSERT_TRUE(content.replace(QStringLiteral("sound-phonemes.tsv"), QStringLiteral("b_sound\t[[b@]]\n"), QString()));
+    ASSERT_TRUE(content.replace(QStringLiteral("sound-phonemes.tsv"), QStringLiteral("b_sound\tb ax\n"), QString()));
     content.write(QStringLiteral("recordings/b_sound.mp3"), QByteArray(5000, 'x'));
     const QList<Fault> faults = CheckContent(LoadContentSources(content.dir()));
     EXPECT_TRUE(faults.isEmpty()) << Listing(faults);
