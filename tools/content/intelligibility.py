@@ -221,13 +221,21 @@ def main():
         tasks = [(v, w, kk, tmp, args) for v in voices for w, kk in words.items()]
         with multiprocessing.Pool(args.jobs, init_worker, (dict_path, gram_path)) as pool:
             results = pool.map(recognise, tasks, chunksize=8)
+    # A homophone of the word (no/know) is as right as the word itself.
+    heard = {}
+    for w, kk in words.items():
+        heard.setdefault(grammar_name(w), re.sub(r"[579 ()\[\]]", "", kk))
+
+    def is_right(w, h):
+        return h == grammar_name(w) or (h in heard and heard[h] == heard[grammar_name(w)])
+
     print("%-16s %8s %8s" % ("voice", "words", "right"))
     for v in voices:
         mine = [(w, h) for vv, w, h in results if vv == v]
-        right = sum(1 for w, h in mine if h == grammar_name(w))
+        right = sum(1 for w, h in mine if is_right(w, h))
         print("%-16s %8d %7.1f%%" % (v, len(mine), 100.0 * right / max(1, len(mine))))
     for v in voices:
-        missed = [(w, h) for vv, w, h in results if vv == v and h != grammar_name(w)]
+        missed = [(w, h) for vv, w, h in results if vv == v and not is_right(w, h)]
         if not missed or v.endswith("-reversed"):
             continue
         shown = missed if args.show_misses == 0 else missed[:args.show_misses]
