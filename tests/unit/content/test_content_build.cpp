@@ -1,6 +1,7 @@
 #include "ContentTestSupport.h"
 #include "DataFolderBuilder.h"
 #include "Recordings.h"
+#include "VoicePhones.h"
 #include "audio/SoundFileCodec.h"
 #include "lessons/RulePageCodec.h"
 #include "pages/GlyphNames.h"
@@ -178,6 +179,45 @@ TEST(ContentBuild, RebuildUsesTheCacheAndDropsStaleFiles)
     EXPECT_FALSE(QFileInfo::exists(stale));
     EXPECT_FALSE(QFileInfo::exists(o.outDir + QStringLiteral(".building")));
     EXPECT_FALSE(QFileInfo::exists(o.outDir + QStringLiteral(".old")));
+}
+
+TEST(ContentBuild, AWordTheVoiceReadsOtherwiseIsSpokenFromItsTranscription)
+{
+    // The voice reads "read" as the past tense and "when" without its [h];
+    // "bat" it reads as the page shows it.
+    ContentFolder content;
+    const ContentSources sources = LoadContentSources(content.dir());
+    QList<KeyedLine> map = sources.voicePhones;
+    map.append({0, QStringLiteral("r"), QStringLiteral("r"), QString()});
+    map.append({0, QStringLiteral("d"), QStringLiteral("d"), QString()});
+    map.append({0, QStringLiteral("h"), QStringLiteral("hh"), QString()});
+    map.append({0, QStringLiteral("w"), QStringLiteral("w"), QString()});
+    map.append({0, QStringLiteral("E"), QStringLiteral("eh"), QString()});
+    map.append({0, QStringLiteral("n"), QStringLiteral("n"), QString()});
+    const auto need = [&](const char* word, const char* kk) {
+        RecordingNeed n;
+        n.name = n.input = QString::fromLatin1(word);
+        n.source = RecordingSource::Text;
+        n.what = QStringLiteral("word");
+        n.transcription = QString::fromLatin1(kk);
+        n.kkPhones = KkToVoicePhones(map, n.transcription).value();
+        return n;
+    };
+    const struct {
+        const char* word;
+        const char* kk;
+        int fromKk;
+    } cases[] = {{"read", "(rid)", 1}, {"when", "(hwEn)", 1}, {"bat", "(bAt)", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        SynthesisOptions o;
+        o.cacheDir = content.scratch(QStringLiteral("cache-%1").arg(QString::fromLatin1(c.word)));
+        QString error;
+        int fromKk = -1;
+        ASSERT_TRUE(MakeRecordings({need(c.word, c.kk)}, content.scratch(QStringLiteral("xp3")), o, &error, &fromKk))
+            << error.toStdString();
+        EXPECT_EQ(fromKk, c.fromKk);
+    }
 }
 
 TEST(ContentBuild, RefusesFaultySourcesAndLeavesTheOldFolder)
