@@ -39,7 +39,8 @@ std::optional<QStringList> KkToVoicePhones(const QList<KeyedLine>& map, const QS
 
 QStringList VoicePhoneSet(const QList<KeyedLine>& map)
 {
-    QSet<QString> set{QStringLiteral("pau")};
+    // The pause, and the light schwa a consonant said alone is given.
+    QSet<QString> set{QStringLiteral("pau"), QStringLiteral("ax")};
     for (const KeyedLine& m : map)
         for (const QString& p : m.value.split(QLatin1Char(' '), Qt::SkipEmptyParts))
             set.insert(p);

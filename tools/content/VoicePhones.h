@@ -16,7 +16,7 @@
 std::optional<QStringList> KkToVoicePhones(const QList<KeyedLine>& map, const QString& kk,
                                            QString* unmapped = nullptr);
 
-// Every phone the map can produce, plus the pause.
+// Every phone the map can produce, plus the pause and the schwa.
 QStringList VoicePhoneSet(const QList<KeyedLine>& map);
 
 // Whether two phone strings say the same thing as far as a learner copying a

@@ -156,7 +156,7 @@ const FaultCase kCases[] = {
      3, "wrong option opt1 (bet) is a way \"beet\" is said too"},
     {"example that breaks the stated rule",
      Replace("rules/a_short.html", "<body>", "<body>\n<!-- rule: a before p end -->"), "rules/a_short.html", 3,
-     "example \"bat\" breaks the rule \"a before p\""},
+     "example \"bat\" breaks the rule \"a before p end\""},
     {"phone the voice does not have", Replace("sound-phonemes.tsv", "b_sound\tb ax", "b_sound\tbb ax"),
      "sound-phonemes.tsv", 3, "\"bb\" is not a phone of the voice"},
     {"lesson sound that says another sound", Replace("sound-phonemes.tsv", "sh_sound\tsh", "sh_sound\ts"),
