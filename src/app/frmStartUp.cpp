@@ -9,6 +9,7 @@
 #include "lessons/frmMain.h"
 #include "online/PrepareContentData.h"
 #include "online/ProgramUpdate.h"
+#include "ui/SkinnedWindow.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -16,7 +17,6 @@
 
 namespace {
 QPointer<frmStartUp> g_instance;
-constexpr int kTwipsPerPixel = 15;
 }
 
 frmStartUp::frmStartUp()
@@ -55,7 +55,7 @@ bool frmStartUp::Form_Load()
     }
 
     RegisterForm(this);
-    move(-10000 / kTwipsPerPixel, -10000 / kTwipsPerPixel);
+    move(Twips(-10000), Twips(-10000));
 
     InitGlobalValues();
 
@@ -72,7 +72,7 @@ bool frmStartUp::Form_Load()
         return false;
     }
 
-    // Step 11, the splash, goes here: it returns once the splash has faded in.
+    // The splash belongs here: the main window opens once it has faded in.
 
     frmMain::Open();
     // Loaded and out of sight; becoming active hands the focus to the main window.

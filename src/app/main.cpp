@@ -1,6 +1,6 @@
 #include "ExitProgram.h"
 #include "SingleInstance.h"
-#include "exercises/ExerciseWindows.h"
+#include "exercises/ExerciseWindowTable.h"
 #include "frmStartUp.h"
 #include "ui/HtmlView.h"
 

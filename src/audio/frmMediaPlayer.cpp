@@ -5,6 +5,7 @@
 #include "app/Forms.h"
 #include "app/Trace.h"
 #include "data/FileHelpers.h"
+#include "ui/SkinnedWindow.h"
 
 #include <QAudioOutput>
 #include <QCloseEvent>
@@ -17,7 +18,6 @@
 
 namespace {
 QPointer<frmMediaPlayer> g_player;
-constexpr int kTwipsPerPixel = 15;
 constexpr int kStallMs = 5000;
 }
 
@@ -40,7 +40,7 @@ frmMediaPlayer::frmMediaPlayer()
 {
     setObjectName(QStringLiteral("frmMediaPlayer"));
     // Never shown: kept far off-screen in case something shows it anyway.
-    move(-30000 / kTwipsPerPixel, 0);
+    move(Twips(-30000), 0);
     setAttribute(Qt::WA_DontShowOnScreen, true);
 
     wmpPlayer = new QMediaPlayer(this);

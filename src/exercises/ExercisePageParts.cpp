@@ -1,27 +1,19 @@
-#include "ExercisePageText.h"
+#include "ExercisePageParts.h"
 
 #include "app/AppValues.h"
 #include "data/RecordSet.h"
 #include "pages/PageFrame.h"
 
-namespace ExercisePage {
-
-QString PictureUrl(const QString& fileName) { return DataFolderUrl() + QStringLiteral("/pic/") + fileName; }
+namespace ExercisePageParts {
 
 QString RowColour(int recordNumber)
 {
     return QString::fromLatin1(IsWhiteRow(recordNumber) ? "#FFFFFF" : "#FFCA95");
 }
 
-QString SpeakerCell(const QString& opening, const QString& soundName)
+QString SpeakerCell(const QString& tdOpening, const QString& soundName)
 {
-    const QString q = QStringLiteral("\"");
-    const auto swap = [&](const char* picture) {
-        return q + QStringLiteral("javascript:this.src='") + PictureUrl(QString::fromLatin1(picture)) + QStringLiteral("';") + q;
-    };
-    return opening + Attribute(soundName) + QStringLiteral("'><img src='") + PictureUrl(QStringLiteral("speaker_s_normal.gif"))
-        + QStringLiteral("' onmousemove=") + swap("speaker_s_over.gif") + QStringLiteral(" onmouseout=") + swap("speaker_s_normal.gif")
-        + QStringLiteral(" onmousedown=") + swap("speaker_s_click.gif") + QStringLiteral(" border='0'></a></td>");
+    return tdOpening + SpeakerLink(soundName, SpeakerSize::Small) + QStringLiteral("</td>");
 }
 
 QString Page(const QString& bodyTag, const QString& content)
@@ -40,4 +32,4 @@ QString ItemTable(const QString& sql, const RowBuilder& row)
     return table;
 }
 
-}  // namespace ExercisePage
+}  // namespace ExercisePageParts

@@ -1,6 +1,6 @@
 #include "ExercisePages.h"
 
-#include "ExercisePageText.h"
+#include "ExercisePageParts.h"
 #include "app/AppValues.h"
 #include "data/RecordSet.h"
 #include "data/SqlTexts.h"
@@ -9,13 +9,12 @@
 
 #include <QRegularExpression>
 
-using namespace ExercisePage;
+using namespace ExercisePageParts;
 
 namespace {
 const QString kRowStart = QStringLiteral(" <tr>");
 const QString kRowEnd = QStringLiteral(" </tr>");
 const QString kCellEnd = QStringLiteral("     </td>");
-constexpr int kSmallGlyphs = 27;
 
 QString Field(const RecordSet& rs, const char* name) { return rs.Trimmed(QString::fromLatin1(name)); }
 
@@ -27,7 +26,7 @@ QString TextFont(const QString& text, bool twoBlanks = false)
         + QStringLiteral("font-size: ") + App().PageFontSize + QStringLiteral(";'>") + text + QStringLiteral("</font>");
 }
 
-QString Glyphs(const QString& transcription) { return GetPhoneticHtml(GlyphBase(), transcription, kSmallGlyphs); }
+QString Glyphs(const QString& transcription) { return GetPhoneticHtml(GlyphBase(), transcription, kSmallGlyphHeight); }
 
 QString Exercise1Row(int n, const RecordSet& rs)
 {
@@ -36,7 +35,7 @@ QString Exercise1Row(int n, const RecordSet& rs)
     const QString width = IsWhiteRow(n) ? QStringLiteral("10%") : QStringLiteral("7%");
     return kRowStart
         + SpeakerCell(QStringLiteral("     <td align='center' width='") + width + QStringLiteral("' bgcolor='") + colour
-                          + QStringLiteral("'><a href='cmd:"),
+                          + QStringLiteral("'>"),
                       Field(rs, "mp3"))
         + QStringLiteral("     <td width='50%' height='40' bgcolor='") + colour + QStringLiteral("'>") + TextFont(Field(rs, "data2show1"))
         + kCellEnd + QStringLiteral("     <td width='40%' bgcolor='") + colour + QStringLiteral("'>") + Glyphs(Field(rs, "data2show2"))
@@ -50,7 +49,7 @@ QString Exercise2Row(int n, const RecordSet& rs)
     const QString cellOpening = QStringLiteral("     <td width='31%' bgcolor='") + colour + QStringLiteral("'>");
     return kRowStart
         + SpeakerCell(QStringLiteral("     <td height='40' align='center' width='7%' bgcolor='") + colour
-                          + QStringLiteral("'><a href='cmd:"),
+                          + QStringLiteral("'>"),
                       word)
         + cellOpening + TextFont(word, !IsWhiteRow(n)) + kCellEnd + cellOpening + Glyphs(Field(rs, "phonetic")) + kCellEnd + cellOpening
         + TextFont(Field(rs, "meaning"), true) + kCellEnd + kRowEnd;
@@ -63,7 +62,7 @@ QString Exercise3Row(int n, const RecordSet& rs)
     const QString question = QString::number(n + 1);
     QString row = kRowStart
         + SpeakerCell(QStringLiteral("     <td height='40' align='center' width='10%' bgcolor='") + colour
-                          + QStringLiteral("'><a href='cmd:"),
+                          + QStringLiteral("'>"),
                       word)
         + QStringLiteral("     <td width='30%' bgcolor='") + colour + QStringLiteral("'>") + TextFont(word) + kCellEnd;
     for (int k = 1; k <= 4; ++k) {

@@ -1,4 +1,4 @@
-#include "ExerciseWindows.h"
+#include "ExerciseWindowTable.h"
 
 #include "frmExam1.h"
 #include "frmExam2.h"
@@ -9,14 +9,14 @@
 #include <QPointer>
 
 namespace {
-QPointer<ExerciseWindow> g_windows[5];
+QPointer<ExerciseWindow> g_windows[4];
 }
 
 ExerciseWindow* ExerciseWindowFor(int entry)
 {
     if (entry < 1 || entry > 4)
         return nullptr;
-    QPointer<ExerciseWindow>& w = g_windows[entry];
+    QPointer<ExerciseWindow>& w = g_windows[entry - 1];
     if (!w) {
         switch (entry) {
         case 1:
@@ -33,7 +33,7 @@ ExerciseWindow* ExerciseWindowFor(int entry)
             break;
         }
         // An unloaded window is deleted a little later; a new opening gets a new one.
-        QObject::connect(w, &SkinnedWindow::unloaded, [entry] { g_windows[entry] = nullptr; });
+        QObject::connect(w, &SkinnedWindow::unloaded, [entry] { g_windows[entry - 1] = nullptr; });
     }
     return w;
 }

@@ -1,15 +1,14 @@
 #include "SpellingExercise.h"
 
-#include "ExercisePageText.h"
+#include "ExercisePageParts.h"
 #include "data/RecordSet.h"
 #include "data/SqlTexts.h"
 #include "pages/PageFrame.h"
 #include "pages/PhoneticHtml.h"
 
-using namespace ExercisePage;
+using namespace ExercisePageParts;
 
 namespace {
-constexpr int kLargeGlyphs = 48;
 const QString kRowStyle = QStringLiteral(" <tr style='font-family: Arial; font-size: 15px; color:#0000FF'>");
 const QString kSpacerRow = QStringLiteral(" <tr><td width='100%' colspan='2' height='15'></td></tr>");
 const QString kButtonCell = QStringLiteral("<td width='75%' align='right' style='padding-right:60px;'>");
@@ -34,10 +33,7 @@ QString ButtonImage(const QString& stem, const QString& name)
 
 QString SpeakerButton(const QString& word)
 {
-    return QStringLiteral("<a href='cmd:") + Attribute(word) + QStringLiteral("'><img src='") + PictureUrl(QStringLiteral("speaker_b_normal.jpg"))
-        + QStringLiteral("' onmousemove=") + Swap(QStringLiteral("speaker_b_over.jpg")) + QStringLiteral(" onmouseout=")
-        + Swap(QStringLiteral("speaker_b_normal.jpg")) + QStringLiteral(" onmousedown=") + Swap(QStringLiteral("speaker_b_click.jpg"))
-        + QStringLiteral(" border='0'></a></td>");
+    return SpeakerLink(word, SpeakerSize::Large) + QStringLiteral("</td>");
 }
 
 QString Script(const QString& unitCode, const SpellingWord& shown)
@@ -148,10 +144,10 @@ QString Layout(const QString& unitCode, const SpellingWord& shown)
                     QStringLiteral("<font id='f_word' style='font-family: Tahoma, Arial; font-size: 22px; font-weight:bold;'>&nbsp;</font>"));
     page += HintRow(QStringLiteral("javascript:hintTextShow('1','f_priaccent');"), QStringLiteral("ex4_cap2.gif"),
                     QStringLiteral("<font id='f_priaccent' style='display:none;'>")
-                        + GetPhoneticHtml(GlyphBase(), QLatin1Char('(') + shown.priKk + QLatin1Char(')'), kLargeGlyphs)
+                        + GetPhoneticHtml(GlyphBase(), QLatin1Char('(') + shown.priKk + QLatin1Char(')'), kLargeGlyphHeight)
                         + QStringLiteral("</font>"));
     page += HintRow(QStringLiteral("javascript:hintTextShow('1','f_phonetic');"), QStringLiteral("ex4_cap3.gif"),
-                    QStringLiteral("<font id='f_phonetic' style='display:none;'>") + GetPhoneticHtml(GlyphBase(), shown.phonetic, kLargeGlyphs)
+                    QStringLiteral("<font id='f_phonetic' style='display:none;'>") + GetPhoneticHtml(GlyphBase(), shown.phonetic, kLargeGlyphHeight)
                         + QStringLiteral("</font>"));
     page += QStringLiteral("</table>") + crlf;
     return page;

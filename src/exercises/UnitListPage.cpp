@@ -1,6 +1,6 @@
 #include "UnitListPage.h"
 
-#include "ExercisePageText.h"
+#include "ExercisePageParts.h"
 #include "app/AppValues.h"
 #include "data/RecordSet.h"
 #include "data/SqlTexts.h"
@@ -11,10 +11,13 @@ namespace {
 const QString kVowelLabel = QStringLiteral("母音：");
 const QString kConsonantLabel = QStringLiteral("子音：");
 
+// One cell of a unit row, as attribute texts: the opening of the <td> up to
+// its onclick=, the cell's own style attribute, the style attribute that
+// marks the chosen unit, and what follows the attributes.
 struct Cell {
-    const char* tag;
-    const char* cursor;
-    const char* highlight;
+    const char* tdOpening;
+    const char* styleAttribute;
+    const char* chosenStyleAttribute;
     QString content;
 };
 
@@ -28,11 +31,11 @@ QString FontOpening()
 // chosen unit never shows as chosen.
 QString CellStyle(const Cell& cell, bool selected)
 {
-    QString style = QString::fromLatin1(cell.cursor);
+    QString style = QString::fromLatin1(cell.styleAttribute);
     if (!selected)
         return style;
-    const QString highlight = QString::fromLatin1(cell.highlight).trimmed();  // style='…'
-    QString declarations = highlight.mid(7, highlight.size() - 8);
+    const QString chosen = QString::fromLatin1(cell.chosenStyleAttribute).trimmed();  // style='…'
+    QString declarations = chosen.mid(7, chosen.size() - 8);
     if (!declarations.endsWith(QLatin1Char(';')))
         declarations += QLatin1Char(';');
     style.insert(style.lastIndexOf(QLatin1Char('\'')), QLatin1Char(' ') + declarations);
@@ -41,7 +44,7 @@ QString CellStyle(const Cell& cell, bool selected)
 
 QString CellText(const Cell& cell, const QString& unitCode, bool selected)
 {
-    return QString::fromLatin1(cell.tag) + QStringLiteral("\"javascript:location.href='cmd:") + ExercisePage::JsInAttribute(unitCode)
+    return QString::fromLatin1(cell.tdOpening) + QStringLiteral("\"javascript:location.href='cmd:") + ExercisePageParts::JsInAttribute(unitCode)
         + QStringLiteral("';\"") + CellStyle(cell, selected) + cell.content + QStringLiteral("     </td>");
 }
 
@@ -80,14 +83,14 @@ QString UnitListRow(int exercise, const QString& unitCode, const QString& title,
     const QString number = unitCode.mid(1, 2);
     QString descript = title;
     descript.remove(QLatin1Char(' '));
-    const QString fo = FontOpening();
+    const QString font = FontOpening();
 
     QString row = QStringLiteral(" <tr onmouseover=\"javascript:this.style.background='#D7EEFF';\" "
                                  "onmouseout=\"javascript:this.style.background='#FFFFFF';\">");
     switch (exercise) {
     case 1:
         row += CellText({"     <td width='100%' height='40' align='left' onclick=", " style='cursor: pointer;' ",
-                         " style='background-color: #FFCA95' ", fo + number + QLatin1Char('.') + descript + QStringLiteral("</font>")},
+                         " style='background-color: #FFCA95' ", font + number + QLatin1Char('.') + descript + QStringLiteral("</font>")},
                         unitCode, selected);
         break;
     case 2: {
@@ -95,11 +98,11 @@ QString UnitListRow(int exercise, const QString& unitCode, const QString& title,
         SplitSoundTitle(descript, &label, &rest);
         row += CellText({"     <td width='25%' height='40' align='right' valign='top' onclick=",
                          " style='cursor: pointer; padding-top:15px;' ", " style='background-color: #FFCA95;' ",
-                         fo + number + QLatin1Char('.') + label + QStringLiteral("</font>")},
+                         font + number + QLatin1Char('.') + label + QStringLiteral("</font>")},
                         unitCode, selected);
         row += CellText({"     <td width='75%' height='40' align='left' valign='top' onclick=",
                          " style='cursor: pointer; padding-top:10px;' ", " style='background-color: #FFCA95;' ",
-                         QStringLiteral(">") + ReplacePhoneticInHtml(GlyphBase(), rest, 27)},
+                         QStringLiteral(">") + ReplacePhoneticInHtml(GlyphBase(), rest, kSmallGlyphHeight)},
                         unitCode, selected);
         break;
     }
@@ -107,10 +110,10 @@ QString UnitListRow(int exercise, const QString& unitCode, const QString& title,
         const char* numberCell = exercise == 3 ? "     <td width='10%' height='40' align='left' valign='middle' onclick="
                                                : "     <td width='10%' height='38' align='left' valign='middle' onclick=";
         row += CellText({numberCell, " style='cursor: pointer;' ", " style='background-color: #FFCA95;' ",
-                         fo + number + QStringLiteral(".</font>")},
+                         font + number + QStringLiteral(".</font>")},
                         unitCode, selected);
         row += CellText({"     <td width='90%' align='left' valign='middle' onclick=", " style='cursor: pointer;' ",
-                         " style='background-color: #FFCA95;' ", fo + descript + QStringLiteral("</font>")},
+                         " style='background-color: #FFCA95;' ", font + descript + QStringLiteral("</font>")},
                         unitCode, selected);
         break;
     }
@@ -130,5 +133,5 @@ QString UnitListPage(int exercise, const QString& selectedUnit)
         content += UnitListRow(exercise, code, rs.Trimmed(QStringLiteral("descript")), code == selectedUnit);
     }
     content += QStringLiteral("</table>") + Crlf();
-    return ExercisePage::Page(BodyTagScrolling(), content);
+    return ExercisePageParts::Page(BodyTagScrolling(), content);
 }

@@ -6,10 +6,6 @@
 #include "pages/PageFrame.h"
 #include "pages/PhoneticHtml.h"
 
-namespace {
-constexpr qint16 kRuleGlyphHeight = 27;
-}
-
 QString RulePagePath(const QString& pageName)
 {
     return DataFolder() + PathSep() + QStringLiteral("xtm") + PathSep() + pageName + QStringLiteral(".xtm");
@@ -27,7 +23,7 @@ QString RulePageFromText(const QString& fileText, const QString& stylesheet)
     QString page = DecodeRulePage(fileText);
     page.replace(QStringLiteral("?<!DOCTYPE"), QStringLiteral("<html><!DOCTYPE"));
     // The stylesheet goes in after the glyph replacement, which must not touch it.
-    page = ReplacePhoneticInHtml(GlyphBase(), page, kRuleGlyphHeight);
+    page = ReplacePhoneticInHtml(GlyphBase(), page, kSmallGlyphHeight);
     page.replace(QStringLiteral("</head>"), QStringLiteral("</head>") + nl + QStringLiteral("<style>") + nl + stylesheet + QStringLiteral("</style>"));
     page.replace(QStringLiteral("<body>"),
                  QStringLiteral("<body scroll='auto' topmargin='0' leftmargin='0' rightmargin='0' bottommargin='0'>"));

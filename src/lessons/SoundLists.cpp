@@ -12,7 +12,6 @@ Sql::Kind KindOf(qint16 soundType) { return soundType == 0 ? Sql::Kind::Vowel : 
 QString MainColumn(qint16 listMode) { return listMode == 0 ? QStringLiteral("letter_set") : QStringLiteral("sound"); }
 QString SubColumn(qint16 listMode) { return listMode == 0 ? QStringLiteral("sound") : QStringLiteral("letter_set"); }
 
-constexpr qint16 kListGlyphHeight = 48;
 }
 
 QString GetWordKey(qint16 listMode, qint16 soundType)
@@ -51,7 +50,7 @@ QString ListCell(qint16 listMode, bool isMain, const QString& value)
     if (showsLetterSet)
         return QStringLiteral("<font style='font-family: Arial; font-size: 28px; font-weight: bold;'>") + value
             + QStringLiteral("</font>");
-    return GetPhoneticHtml(GlyphBase(), value, kListGlyphHeight);
+    return GetPhoneticHtml(GlyphBase(), value, kLargeGlyphHeight);
 }
 
 MainList BuildMainList(qint16 listMode, qint16 soundType, QStringList& lstTemp)

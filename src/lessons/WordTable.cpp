@@ -10,7 +10,6 @@
 #include <optional>
 
 namespace {
-constexpr qint16 kWordGlyphHeight = 27;
 const QString kWhite = QStringLiteral("#FFFFFF");
 const QString kGreen = QStringLiteral("#E6F1CD");
 
@@ -67,15 +66,8 @@ QString WordRowHtml(int position, const QString& word, const QString& glyphHtml,
     const QString nl = Crlf();
     const QString colour = position % 2 == 0 ? kWhite : kGreen;
     const QString cell = QStringLiteral("         <td width='%1' height='28' bgcolor='") + colour + QStringLiteral("'>");
-    const QString pic = DataFolderUrl() + QStringLiteral("/pic/");
-    const QChar q = QLatin1Char('"');
     return QStringLiteral("     <tr>") + nl
-        + cell.arg(QStringLiteral("5%")) + QStringLiteral("<a href='cmd:") + ValueQuoting::Attribute(word) + QStringLiteral("'><img src='") + pic
-        + QStringLiteral("speaker_s_normal.gif' onmousemove=") + q + QStringLiteral("javascript:this.src='") + pic
-        + QStringLiteral("speaker_s_over.gif';") + q + QStringLiteral(" onmouseout=") + q + QStringLiteral("javascript:this.src='")
-        + pic + QStringLiteral("speaker_s_normal.gif';") + q + QStringLiteral(" onmousedown=") + q
-        + QStringLiteral("javascript:this.src='") + pic + QStringLiteral("speaker_s_click.gif';") + q
-        + QStringLiteral(" border='0'></a>&nbsp;</td>") + nl
+        + cell.arg(QStringLiteral("5%")) + SpeakerLink(word, SpeakerSize::Small) + QStringLiteral("&nbsp;</td>") + nl
         + cell.arg(QStringLiteral("20%")) + QStringLiteral("<font style='font-family: Arial; font-size: ") + App().PageFontSize
         + QStringLiteral(";'>") + word + QStringLiteral("</font></td>") + nl
         + cell.arg(QStringLiteral("20%")) + glyphHtml + QStringLiteral("</td>") + nl
@@ -105,7 +97,7 @@ WordTable BuildWordTable(const QString& key, const QString& first, const QString
                 if (!same)
                     continue;
             }
-            const QString glyphs = GetPhoneticHtml(GlyphBase(), TransWordsMap(rs.Trimmed(phonetic)), kWordGlyphHeight);
+            const QString glyphs = GetPhoneticHtml(GlyphBase(), TransWordsMap(rs.Trimmed(phonetic)), kSmallGlyphHeight);
             out.html += WordRowHtml(out.rows, rs.Trimmed(word), glyphs, rs.Trimmed(meaning));
             ++out.rows;
         }

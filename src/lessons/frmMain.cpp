@@ -284,7 +284,7 @@ void frmMain::picBtnSoundPlay_Click()
 void frmMain::QueryForCloseProc()
 {
     setEnabled(false);
-    frmMessage::MessageBox(QStringLiteral("40"), 2, QStringLiteral("OK_CANCEL"), QStringLiteral("2"));
+    frmMessage::MessageBox(MessageId::ConfirmExit, MessageIcon::Question, MessageButtons::OkCancel, MessageCaption::Question);
     WaitForMessageAnswer();
     if (MessageAnswer == QLatin1String("OK"))
         imgClose_Click();
@@ -330,11 +330,8 @@ void frmMain::closeEvent(QCloseEvent* event)
     SkinnedWindow::closeEvent(event);
 }
 
-bool frmMain::CheckListWordFound(const QString& word, bool reset) { return ::CheckListWordFound(lstTemp, word, reset); }
-
 void frmMain::GetMainList()
 {
-    MainValue.clear();
     const MainList list = BuildMainList(ListMode, SoundType, lstTemp);
     MainValue = list.mainValue;
     webListMain->WritePage(list.html);
@@ -374,7 +371,7 @@ void frmMain::GetWords(const QString& key, const QString& first, const QString& 
     webWords->WritePage(table.html);
     if (table.rows == 0) {
         MessageSubject = QStringLiteral("相關例字");
-        frmMessage::MessageBox(QStringLiteral("9001"), 1, QStringLiteral("OK"), QStringLiteral("1"));
+        frmMessage::MessageBox(MessageId::NotFound, MessageIcon::Error, MessageButtons::Ok, MessageCaption::Error);
         WaitForMessageAnswer();
     }
 }

@@ -35,7 +35,6 @@ public:
 
     void GetMainList();
     void GetSubList();
-    bool CheckListWordFound(const QString& word, bool reset);
     void GetSubClickProc();
     void GetWords(const QString& key, const QString& first, const QString& second);
 

@@ -74,7 +74,7 @@ bool UnpackContentPackage(const QString& package, const QString& runCopy, const 
 
 void PrepareContentData()
 {
-    frmMessage::ProgressMsgBox(QStringLiteral("3001"), 0, QString(), QStringLiteral("0"));
+    frmMessage::ProgressMsgBox(MessageId::PreparingData, MessageIcon::Information, QString(), MessageCaption::Information);
     const QString folder = DataFolder();
     if (!CheckFolderExists(folder))
         QDir().mkpath(folder);

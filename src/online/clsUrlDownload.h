@@ -34,7 +34,6 @@ public:
     // A transfer that receives nothing for this long ends with "Connection
     // Timeout.". Tests shorten it; the program keeps the default.
     void SetStallTimeout(std::chrono::milliseconds timeout) { m_stallTimeout = timeout; }
-    std::chrono::milliseconds StallTimeout() const { return m_stallTimeout; }
 
 signals:
     void DownloadStart();

@@ -115,3 +115,19 @@ QString SelectableListPage(const QList<QPair<QString, QString>>& rows)
     page += GetHtmlFrameBorder(QStringLiteral("FOOTER"), QString(), QStringLiteral("groove"));
     return page;
 }
+
+QString PictureUrl(const QString& fileName) { return DataFolderUrl() + QStringLiteral("/pic/") + fileName; }
+
+QString SpeakerLink(const QString& soundName, SpeakerSize size)
+{
+    const bool small = size == SpeakerSize::Small;
+    const QString stem = small ? QStringLiteral("speaker_s_") : QStringLiteral("speaker_b_");
+    const QString ext = small ? QStringLiteral(".gif") : QStringLiteral(".jpg");
+    const auto swap = [&](const char* state) {
+        return QStringLiteral("\"javascript:this.src='") + PictureUrl(stem + QLatin1String(state) + ext) + QStringLiteral("';\"");
+    };
+    return QStringLiteral("<a href='cmd:") + ValueQuoting::Attribute(soundName) + QStringLiteral("'><img src='")
+        + PictureUrl(stem + QStringLiteral("normal") + ext) + QStringLiteral("' onmousemove=") + swap("over")
+        + QStringLiteral(" onmouseout=") + swap("normal") + QStringLiteral(" onmousedown=") + swap("click")
+        + QStringLiteral(" border='0'></a>");
+}

@@ -25,6 +25,16 @@ QString BodyTagFixed();      // scroll='no': the spelling exercise page
 // The table opening of the main window's pages, in App().PageFontSize, with CR LF.
 QString StandardTableOpening();
 
+// The address of a page icon: DataFolderUrl() + "/pic/" + file name.
+QString PictureUrl(const QString& fileName);
+
+// The speaker a page shows beside a word: a link to "cmd:" + the sound name
+// whose picture follows the mouse (normal, hover, pressed). Small is the
+// ".gif" icon of tables and lists, Large the ".jpg" button of the spelling
+// exercise.
+enum class SpeakerSize { Small, Large };
+QString SpeakerLink(const QString& soundName, SpeakerSize size);
+
 // The main window's selectable-row list page, complete: frame (white,
 // "groove" border), list body tag, the row-colour script, the table with one
 // row per (value, cell content) pair numbered from 0, the script that paints

@@ -1,4 +1,6 @@
 #pragma once
+#include "GlyphNames.h"
+
 #include <QString>
 
 // KK transcriptions are never shown as text: each character is drawn as a

@@ -37,9 +37,6 @@ public:
     QString windowName() const { return m_windowName; }
     QString viewName() const { return m_viewName; }
 
-    // The address of the page written last, empty before the first one.
-    QUrl writtenPageUrl() const { return m_pendingUrl; }
-
 signals:
     // A "cmd:" navigation of the page, already cancelled; the command is the
     // text after "cmd:" exactly as the page wrote it. Always delivered queued,

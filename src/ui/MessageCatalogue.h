@@ -4,6 +4,39 @@
 // The message window's built-in texts and rules, with no window behind them.
 // Identifiers are compared as exact texts ("01" is not "1").
 
+// The four arguments of a message, named for callers. Identifiers and
+// caption ids stay texts because they are compared as texts and traced as such.
+namespace MessageId {
+inline const QString ConnectionFailed = QStringLiteral("1");
+inline const QString ProgramUpdateOffered = QStringLiteral("4");
+inline const QString UpdaterNotStarted = QStringLiteral("5");
+inline const QString ConfirmExit = QStringLiteral("40");
+inline const QString ReinstallOffered = QStringLiteral("47");
+inline const QString ContentUpdateRequired = QStringLiteral("4006");
+inline const QString ContentInvalid = QStringLiteral("40061");
+inline const QString ContentUpdated = QStringLiteral("4007");
+inline const QString NotFound = QStringLiteral("9001");  // MessageSubject names what
+// Progress boxes.
+inline const QString PreparingData = QStringLiteral("3001");
+inline const QString UpdatingData = QStringLiteral("3007");
+}
+namespace MessageIcon {
+constexpr qint16 Information = 0;
+constexpr qint16 Error = 1;
+constexpr qint16 Question = 2;
+}
+namespace MessageButtons {
+inline const QString Ok = QStringLiteral("OK");
+inline const QString OkCancel = QStringLiteral("OK_CANCEL");
+inline const QString YesNo = QStringLiteral("YES_NO");
+}
+namespace MessageCaption {
+inline const QString Information = QStringLiteral("0");  // also a progress box's "請稍候"
+inline const QString Error = QStringLiteral("1");
+inline const QString Question = QStringLiteral("2");
+inline const QString SoftwareUpdate = QStringLiteral("3");
+}
+
 // Text of a MessageBox message; subject is inserted into message "9001".
 // Unknown identifiers give "".
 QString MessageText(const QString& id, const QString& subject);

@@ -7,7 +7,8 @@
 #include <QWidget>
 
 // Twips to pixels: the program's layout unit, 15 twips to the pixel at 96 dpi.
-constexpr int Twips(int twips) { return twips / 15; }
+constexpr int kTwipsPerPixel = 15;
+constexpr int Twips(int twips) { return twips / kTwipsPerPixel; }
 
 // Centres a window on its screen.
 void CenterForm(QWidget* form);

@@ -1,4 +1,5 @@
 #pragma once
+#include "MessageCatalogue.h"
 #include "SkinnedWindow.h"
 
 #include <QLabel>

@@ -51,7 +51,7 @@ bool WriteGlyphImages(const QList<KeyedLine>& glyphs, const QString& symbolDir, 
     const struct {
         const char* folder;
         int height;
-    } sets[] = {{"font_b", 48}, {"font_s", 27}};
+    } sets[] = {{"font_b", kLargeGlyphHeight}, {"font_s", kSmallGlyphHeight}};
     for (const auto& set : sets) {
         QFont font(fontFamily);
         font.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferAntialias));

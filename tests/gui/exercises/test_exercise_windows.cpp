@@ -3,7 +3,7 @@
 #include "app/Forms.h"
 #include "app/Trace.h"
 #include "audio/SoundFileCodec.h"
-#include "exercises/ExerciseWindows.h"
+#include "exercises/ExerciseWindowTable.h"
 #include "lessons/ExerciseLauncher.h"
 #include "exercises/frmExam1.h"
 #include "exercises/frmExam3.h"
