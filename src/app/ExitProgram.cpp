@@ -12,7 +12,7 @@ void ExitProgramProc()
     if (ran)
         return;
     ran = true;
-    Trace::event(QStringLiteral("exit"));
+    Trace::exit();
     const QList<QWidget*> forms = LoadedForms();
     for (qsizetype i = forms.size() - 1; i >= 0; --i)
         UnloadForm(forms[i]);

@@ -9,8 +9,7 @@
 
 void OpenUrlInBrowser(const QString& url)
 {
-    if (Trace::enabled())
-        Trace::event(QStringLiteral("browser"), {{QStringLiteral("url"), url}});
+    Trace::browser(url);
     // Tests must not start a real browser; the trace line above is what they check.
     if (qEnvironmentVariableIsSet("VARNELO_NO_BROWSER"))
         return;

@@ -2,7 +2,9 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 namespace {
 struct TraceFile {
@@ -34,16 +36,10 @@ TraceFile& traceFile()
     static TraceFile t;
     return t;
 }
-}
 
-namespace Trace {
-bool enabled() { return traceFile().on; }
-
-void event(const QString& ev, QJsonObject fields)
+void write(const QString& ev, QJsonObject fields)
 {
     TraceFile& t = traceFile();
-    if (!t.on)
-        return;
     fields.insert(QStringLiteral("t"), t.clock.elapsed());
     fields.insert(QStringLiteral("ev"), ev);
     QByteArray line = QJsonDocument(fields).toJson(QJsonDocument::Compact);
@@ -51,35 +47,107 @@ void event(const QString& ev, QJsonObject fields)
     t.file.write(line);
     t.file.flush();
 }
+}
 
+namespace Trace {
+bool enabled() { return traceFile().on; }
+
+// Each function checks first, so that building the fields costs nothing
+// while the trace is off.
 void window(const QString& name, const QString& state)
 {
     if (enabled())
-        event(QStringLiteral("window"), {{QStringLiteral("name"), name}, {QStringLiteral("state"), state}});
+        write(QStringLiteral("window"), {{QStringLiteral("name"), name}, {QStringLiteral("state"), state}});
 }
 
 void page(const QString& window, const QString& view, const QString& html)
 {
     if (enabled())
-        event(QStringLiteral("page"), {{QStringLiteral("window"), window}, {QStringLiteral("view"), view}, {QStringLiteral("html"), html}});
+        write(QStringLiteral("page"), {{QStringLiteral("window"), window}, {QStringLiteral("view"), view}, {QStringLiteral("html"), html}});
 }
 
 void sql(const QString& text)
 {
     if (enabled())
-        event(QStringLiteral("sql"), {{QStringLiteral("text"), text}});
+        write(QStringLiteral("sql"), {{QStringLiteral("text"), text}});
+}
+
+void message(const QString& mode, const QString& id, int icon, const QString& buttons, const QString& captionId,
+             const QString& captionText, const QString& text)
+{
+    if (enabled())
+        write(QStringLiteral("message"), {{QStringLiteral("mode"), mode},
+                                          {QStringLiteral("id"), id},
+                                          {QStringLiteral("icon"), icon},
+                                          {QStringLiteral("buttons"), buttons},
+                                          {QStringLiteral("caption"), captionId},
+                                          {QStringLiteral("captionText"), captionText},
+                                          {QStringLiteral("text"), text}});
+}
+
+void answer(const QString& value)
+{
+    if (enabled())
+        write(QStringLiteral("answer"), {{QStringLiteral("value"), value}});
 }
 
 void sysbox(const QString& title, const QString& text, int icon)
 {
     if (enabled())
-        event(QStringLiteral("sysbox"), {{QStringLiteral("title"), title}, {QStringLiteral("text"), text}, {QStringLiteral("icon"), icon}});
+        write(QStringLiteral("sysbox"), {{QStringLiteral("title"), title}, {QStringLiteral("text"), text}, {QStringLiteral("icon"), icon}});
 }
 
 void sound(const QString& name, const QString& state)
 {
     if (enabled())
-        event(QStringLiteral("sound"), {{QStringLiteral("name"), name}, {QStringLiteral("state"), state}});
+        write(QStringLiteral("sound"), {{QStringLiteral("name"), name}, {QStringLiteral("state"), state}});
+}
+
+void request(const QString& url, const QString& body)
+{
+    if (enabled())
+        write(QStringLiteral("request"), {{QStringLiteral("url"), url}, {QStringLiteral("body"), body}});
+}
+
+void response(const QString& url, const QString& text)
+{
+    if (enabled())
+        write(QStringLiteral("response"), {{QStringLiteral("url"), url}, {QStringLiteral("text"), text}});
+}
+
+void responseError(const QString& url, const QString& error)
+{
+    if (enabled())
+        write(QStringLiteral("response"), {{QStringLiteral("url"), url}, {QStringLiteral("error"), error}});
+}
+
+void download(const QString& url, const QString& state, qint64 bytes, qint64 total, const QString& error)
+{
+    if (!enabled())
+        return;
+    QJsonObject fields{{QStringLiteral("url"), url}, {QStringLiteral("state"), state},
+                       {QStringLiteral("bytes"), bytes}, {QStringLiteral("total"), total}};
+    if (!error.isEmpty())
+        fields.insert(QStringLiteral("error"), error);
+    write(QStringLiteral("download"), fields);
+}
+
+void process(const QString& program, const QStringList& args)
+{
+    if (enabled())
+        write(QStringLiteral("process"), {{QStringLiteral("program"), program}, {QStringLiteral("args"), QJsonArray::fromStringList(args)}});
+}
+
+void browser(const QString& url)
+{
+    if (enabled())
+        write(QStringLiteral("browser"), {{QStringLiteral("url"), url}});
+}
+
+void exit()
+{
+    if (enabled())
+        write(QStringLiteral("exit"), {});
 }
 
 void openForTest(const QString& path) { traceFile().open(path); }

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QJsonArray>
 #include <QProcess>
 
 namespace {
@@ -24,8 +23,7 @@ void SetError(QString* error, const QString& text)
 // could not be started.
 void RunHiddenAndWait(const QString& program, const QStringList& args)
 {
-    Trace::event(QStringLiteral("process"),
-                 {{QStringLiteral("program"), program}, {QStringLiteral("args"), QJsonArray::fromStringList(args)}});
+    Trace::process(program, args);
     QProcess process;
     process.setProgram(program);
     process.setArguments(args);

@@ -14,12 +14,6 @@
 namespace {
 constexpr std::chrono::milliseconds kDefaultTimeout{15000};
 std::chrono::milliseconds g_timeout = kDefaultTimeout;
-
-void TraceResponse(const QString& address, const QString& field, const QString& value)
-{
-    if (Trace::enabled())
-        Trace::event(QStringLiteral("response"), {{QStringLiteral("url"), address}, {field, value}});
-}
 }
 
 QString ServiceAccessKey() { return QStringLiteral(VARNELO_SERVICE_ACCESS_KEY); }
@@ -32,10 +26,9 @@ void SetServiceRequestTimeout(std::chrono::milliseconds timeout) { g_timeout = t
 
 std::optional<QString> PostServiceRequest(const QString& address, const QString& body, QString* error)
 {
-    if (Trace::enabled())
-        Trace::event(QStringLiteral("request"), {{QStringLiteral("url"), address}, {QStringLiteral("body"), body}});
+    Trace::request(address, body);
     auto fail = [&](const QString& why) -> std::optional<QString> {
-        TraceResponse(address, QStringLiteral("error"), why);
+        Trace::responseError(address, why);
         if (error)
             *error = why;
         return std::nullopt;
@@ -87,7 +80,7 @@ std::optional<QString> PostServiceRequest(const QString& address, const QString&
     std::optional<QString> text = ResponseBytesToText(bytes);
     if (!text)
         return fail(QStringLiteral("answer ends in half a Big5 character"));
-    TraceResponse(address, QStringLiteral("text"), *text);
+    Trace::response(address, *text);
     return text;
 }
 

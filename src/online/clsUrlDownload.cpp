@@ -27,17 +27,6 @@ struct clsUrlDownload::Transfer {
 
 namespace {
 constexpr qint64 kReadBufferSize = 1024 * 1024;
-
-void TraceDownload(const QString& url, const char* state, qint64 bytes = 0, qint64 total = 0, const QString& error = QString())
-{
-    if (!Trace::enabled())
-        return;
-    QJsonObject fields{{QStringLiteral("url"), url}, {QStringLiteral("state"), QLatin1String(state)},
-        {QStringLiteral("bytes"), bytes}, {QStringLiteral("total"), total}};
-    if (!error.isEmpty())
-        fields.insert(QStringLiteral("error"), error);
-    Trace::event(QStringLiteral("download"), fields);
-}
 }
 
 clsUrlDownload::clsUrlDownload(QObject* parent)
@@ -67,7 +56,7 @@ std::optional<bool> clsUrlDownload::StartTheStinkinDownLoad(const QString& File2
         early = DownloadStatus::DownloadFailure;
     if (early != DownloadStatus::Ok) {
         // Nothing was bound, so there is no start; the failure is still told.
-        TraceDownload(File2DownLoad, "crash", 0, 0, DownloadStatusText(early));
+        Trace::download(File2DownLoad, QStringLiteral("crash"), 0, 0, DownloadStatusText(early));
         emit DownloadCrash(early, DownloadStatusText(early), false);
         return false;
     }
@@ -100,12 +89,12 @@ std::optional<bool> clsUrlDownload::StartTheStinkinDownLoad(const QString& File2
         const qint64 total = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
         if (httpStatus < 200 || httpStatus > 299 || total <= 0)
             return;
-        TraceDownload(File2DownLoad, "progress", transfer.written, total);
+        Trace::download(File2DownLoad, QStringLiteral("progress"), transfer.written, total);
         emit DownloadProgress(transfer.written, total);
     });
     connect(reply, &QNetworkReply::finished, &transfer.loop, &QEventLoop::quit);
 
-    TraceDownload(File2DownLoad, "start");
+    Trace::download(File2DownLoad, QStringLiteral("start"));
     emit DownloadStart();
     if (!reply->isFinished())
         transfer.loop.exec();
@@ -131,10 +120,10 @@ std::optional<bool> clsUrlDownload::StartTheStinkinDownLoad(const QString& File2
     // that way, or replaced by a new one started meanwhile, was cancelled.
     const bool cancelled = m_binding != &transfer;
     if (status >= 0) {
-        TraceDownload(File2DownLoad, "complete", transfer.written, transfer.written);
+        Trace::download(File2DownLoad, QStringLiteral("complete"), transfer.written, transfer.written);
         emit DownloadComplete();
     } else {
-        TraceDownload(File2DownLoad, "crash", 0, 0, DownloadStatusText(status));
+        Trace::download(File2DownLoad, QStringLiteral("crash"), 0, 0, DownloadStatusText(status));
         emit DownloadCrash(status, DownloadStatusText(status), cancelled);
     }
     if (self && m_binding == &transfer)
@@ -150,7 +139,7 @@ void clsUrlDownload::KillDownload()
         m_binding->killed = true;
         m_binding->reply->abort();
     }
-    TraceDownload(url, "cancelled");
+    Trace::download(url, QStringLiteral("cancelled"));
     emit DownloadCancelled();
     m_binding = nullptr;
 }

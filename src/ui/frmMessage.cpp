@@ -157,20 +157,6 @@ void frmMessage::Prepare(const QString& text, const QString& caption, qint16 ico
     imgIcon->setPixmap(icon >= 0 && icon <= 2 ? SkinPicture(QStringLiteral("message/icon%1").arg(icon)) : QPixmap());
 }
 
-static void traceMessage(const char* mode, const QString& id, qint16 icon, const QString& buttons,
-                         const QString& captionId, const QString& captionText, const QString& text)
-{
-    if (!Trace::enabled())
-        return;
-    Trace::event(QStringLiteral("message"), {{QStringLiteral("mode"), QLatin1String(mode)},
-                                             {QStringLiteral("id"), id},
-                                             {QStringLiteral("icon"), icon},
-                                             {QStringLiteral("buttons"), buttons},
-                                             {QStringLiteral("caption"), captionId},
-                                             {QStringLiteral("captionText"), captionText},
-                                             {QStringLiteral("text"), text}});
-}
-
 void frmMessage::MessageBox(const QString& id, qint16 icon, const QString& buttons, const QString& captionId)
 {
     QPointer<frmMessage> w = LoadMessageWindow();
@@ -192,7 +178,7 @@ void frmMessage::MessageBox(const QString& id, qint16 icon, const QString& butto
     w->cmdOK->setVisible(layout.okVisible);
     w->cmdCancel->setVisible(layout.cancelVisible);
 
-    traceMessage("box", id, icon, buttons, captionId, w->lblCaption->text(), w->lblMessage->text());
+    Trace::message(QStringLiteral("box"), id, icon, buttons, captionId, w->lblCaption->text(), w->lblMessage->text());
 
     QEventLoop loop;
     connect(w, &SkinnedWindow::unloaded, &loop, &QEventLoop::quit);
@@ -218,7 +204,7 @@ void frmMessage::ProgressMsgBox(const QString& id, qint16 icon, const QString& b
     w->Prepare(ProgressText(id), ProgressCaptionText(captionId), icon);
     w->picProgress->show();
 
-    traceMessage("progress", id, icon, buttons, captionId, w->lblCaption->text(), w->lblMessage->text());
+    Trace::message(QStringLiteral("progress"), id, icon, buttons, captionId, w->lblCaption->text(), w->lblMessage->text());
 
     w->setWindowModality(Qt::NonModal);
     w->show();
@@ -281,7 +267,7 @@ void frmMessage::cmdOK_Click()
     const QString answer = AnswerFor(m_buttons, MessageButton::OK);
     if (!answer.isEmpty()) {
         MessageAnswer = answer;
-        Trace::event(QStringLiteral("answer"), {{QStringLiteral("value"), answer}});
+        Trace::answer(answer);
     }
     closeForm();
 }
@@ -293,7 +279,7 @@ void frmMessage::cmdCancel_Click()
     const QString answer = AnswerFor(m_buttons, MessageButton::Cancel);
     if (!answer.isEmpty()) {
         MessageAnswer = answer;
-        Trace::event(QStringLiteral("answer"), {{QStringLiteral("value"), answer}});
+        Trace::answer(answer);
     }
     closeForm();
 }
