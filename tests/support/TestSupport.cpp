@@ -1,10 +1,15 @@
 #include "TestSupport.h"
 
 #include "app/AppValues.h"
+#include "app/Trace.h"
+#include "audio/SoundFileCodec.h"
+#include "data/ContentSchema.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QEventLoop>
 #include <QTimer>
 #include <QSqlDatabase>
@@ -37,11 +42,14 @@ bool ExecSqlite(const QString& path, const QStringList& statements, QString* err
     return ok;
 }
 
-FixtureDataFolder::FixtureDataFolder(const QStringList& sqlStatements)
+QStringList FixtureDataFolder::WithContentTables(const QStringList& inserts)
 {
-    m_hadTmp = qEnvironmentVariableIsSet("TMP");
-    m_oldTmp = qgetenv("TMP");
-    qputenv("TMP", m_dir.path().toLocal8Bit());
+    return ContentSchemaSql() + inserts;
+}
+
+FixtureDataFolder::FixtureDataFolder(const QStringList& sqlStatements)
+    : m_tmp(std::make_unique<ScopedEnv>("TMP", m_dir.path().toLocal8Bit()))
+{
     InitGlobalValues();
     QDir().mkpath(dataFolder());
     m_ok = sqlStatements.isEmpty() || ExecSqlite(databasePath(), sqlStatements);
@@ -49,10 +57,7 @@ FixtureDataFolder::FixtureDataFolder(const QStringList& sqlStatements)
 
 FixtureDataFolder::~FixtureDataFolder()
 {
-    if (m_hadTmp)
-        qputenv("TMP", m_oldTmp);
-    else
-        qunsetenv("TMP");
+    m_tmp.reset();
     InitGlobalValues();
 }
 
@@ -99,4 +104,73 @@ QList<QJsonObject> TraceEvents(const QString& tracePath, const QString& ev)
             out << e;
     }
     return out;
+}
+
+TraceRecording::TraceRecording()
+    : m_dir(std::make_unique<QTemporaryDir>())
+    , m_path(m_dir->filePath(QStringLiteral("trace.jsonl")))
+{
+    Trace::openForTest(m_path);
+}
+
+TraceRecording::TraceRecording(const QString& path)
+    : m_path(path)
+{
+    Trace::openForTest(m_path);
+}
+
+TraceRecording::~TraceRecording() { Trace::openForTest(QString()); }
+
+ScopedEnv::ScopedEnv(const char* name, const std::optional<QByteArray>& value)
+    : m_name(name)
+    , m_had(qEnvironmentVariableIsSet(name))
+    , m_old(qgetenv(name))
+{
+    if (value)
+        qputenv(name, *value);
+    else
+        qunsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (m_had)
+        qputenv(m_name, m_old);
+    else
+        qunsetenv(m_name);
+}
+
+KeepAppValues::KeepAppValues()
+    : m_saved(App())
+{
+}
+
+KeepAppValues::~KeepAppValues() { MutableApp() = m_saved; }
+
+bool CanMakeRecordings()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty()
+        && !QStandardPaths::findExecutable(QStringLiteral("lame")).isEmpty();
+}
+
+bool WriteToneRecording(const QString& dataFolder, const QString& name, double seconds)
+{
+    if (!CanMakeRecordings())
+        return false;
+    QTemporaryDir work;
+    const QString wav = work.filePath(QStringLiteral("tone.wav")), mp3 = work.filePath(QStringLiteral("tone.mp3"));
+    if (QProcess::execute(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("22050"),
+                                                  QStringLiteral("-c"), QStringLiteral("1"), wav, QStringLiteral("synth"),
+                                                  QString::number(seconds), QStringLiteral("sine"), QStringLiteral("440")})
+            != 0
+        || QProcess::execute(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("32"), wav, mp3}) != 0)
+        return false;
+    QFile in(mp3);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = in.readAll();
+    PermuteSoundBytes(bytes);
+    QDir().mkpath(dataFolder + QStringLiteral("/xp3"));
+    QFile out(dataFolder + QStringLiteral("/xp3/") + name + QStringLiteral(".xp3"));
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "data/ContentSchema.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -17,23 +19,6 @@ struct Fault {
     bool warning = false;
     QString text() const;  // "file:line: message" (or "file: message")
 };
-
-// One column of the content database.
-struct ColumnSpec {
-    QString name;
-    bool integer = false;
-    bool nullable = false;  // may be \N
-};
-
-struct TableSpec {
-    QString name;
-    QList<ColumnSpec> columns;
-    QStringList columnNames() const;
-};
-
-// The tables the program reads, with their columns as the program spells them.
-const QList<TableSpec>& ContentTables();
-const TableSpec* FindTableSpec(const QString& name);
 
 // A cell: text, or Null (\N in the file).
 using Cell = std::optional<QString>;

@@ -30,8 +30,6 @@ bool WriteBytes(const QString& path, const QByteArray& bytes, QString* error)
     return true;
 }
 
-QString SqlName(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
-
 // The pages are authored as UTF-8 documents; on disk they are Big5, and a
 // page that says otherwise would be misread by anything honouring its meta.
 QString DeclareBig5(QString page)
@@ -114,13 +112,10 @@ bool WriteContentDatabase(const ContentSources& s, const QString& path, QString*
         if (ok)
             db.transaction();
         for (const TableSpec& layout : ContentTables()) {
-            QStringList columns, marks;
-            for (const ColumnSpec& c : layout.columns) {
-                // Text compares like the original engine: case-blind.
-                columns << SqlName(c.name) + (c.integer ? QStringLiteral(" INTEGER") : QStringLiteral(" TEXT COLLATE NOCASE"));
+            QStringList marks;
+            for (int i = 0; i < layout.columns.size(); ++i)
                 marks << QStringLiteral("?");
-            }
-            exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(SqlName(layout.name), columns.join(QStringLiteral(", "))));
+            exec(CreateTableSql(layout));
             if (!ok)
                 break;
             // Rows go in file order: without ORDER BY that is the order read back.

@@ -26,12 +26,10 @@ TEST(ClosingTheMainWindow, WhileAWordPlaysEndsTheSoundThenThePrograms)
 {
     if (QStandardPaths::findExecutable("sox").isEmpty() || QStandardPaths::findExecutable("lame").isEmpty())
         GTEST_SKIP() << "sox and lame are needed to make a test recording";
-    FixtureDataFolder data({
-        "create table vowels_sound (letter_set text collate nocase, sound text collate nocase, set_order integer, mp3 text collate nocase, htm text collate nocase)",
-        "create table jwords (word text collate nocase, phonetic text collate nocase, meaning text collate nocase, pri_char text collate nocase, pri_kk text collate nocase, snd_word text collate nocase)",
+    FixtureDataFolder data(FixtureDataFolder::WithContentTables({
         "insert into vowels_sound values ('a', 'A', 1, 'v_a', 'v_a')",
-        "insert into jwords values ('cat', '(kAt)', '貓', 'a', 'A', 'C01')",
-    });
+        "insert into jwords (word, phonetic, meaning, pri_char, pri_kk, snd_word) values ('cat', '(kAt)', '貓', 'a', 'A', 'C01')",
+    }));
     ASSERT_TRUE(data.ok());
     const QString wav = data.tempFolder() + "/t.wav", mp3 = data.tempFolder() + "/t.mp3";
     ASSERT_EQ(QProcess::execute("sox", {"-n", "-r", "22050", "-c", "1", wav, "synth", "5", "sine", "440"}), 0);

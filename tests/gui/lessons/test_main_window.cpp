@@ -24,18 +24,14 @@
 #include <gtest/gtest.h>
 
 namespace {
-const QStringList kContent = {
-    "create table vowels_sound (letter_set text collate nocase, sound text collate nocase, set_order integer, mp3 text collate nocase, htm text collate nocase)",
-    "create table consonants_sound (letter_set text collate nocase, sound text collate nocase, set_order integer, mp3 text collate nocase, htm text collate nocase)",
-    "create table w_sound (Letter_set text collate nocase, kk text collate nocase, scode text collate nocase)",
-    "create table jwords (word text collate nocase, phonetic text collate nocase, meaning text collate nocase, pri_char text collate nocase, pri_kk text collate nocase, snd_word text collate nocase)",
+const QStringList kContent = FixtureDataFolder::WithContentTables({
     "insert into vowels_sound values ('a', 'A', 1, 'v_a', 'v_a'), ('a', 'e', 2, 'v_a_e', 'v_a_e'), ('ai', 'e', 3, 'v_ai', 'v_ai')",
     // "b" has no sound code: its word table is empty.
     "insert into consonants_sound values ('b', 'b', 1, 'c_b', 'c_b'), ('c', 'k', 2, 'c_c', 'c_c')",
     "insert into w_sound values ('c', 'k', 'C01')",
-    "insert into jwords values ('cat', '(kAt)', '貓', 'a', 'A', 'C01'), ('bag', '(bAg)', '袋子', 'a', 'A', 'B01'),"
+    "insert into jwords (word, phonetic, meaning, pri_char, pri_kk, snd_word) values ('cat', '(kAt)', '貓', 'a', 'A', 'C01'), ('bag', '(bAg)', '袋子', 'a', 'A', 'B01'),"
     " ('cake', '(kek)', '蛋糕', 'a', 'e', 'C01'), ('rain', '(ren)', '雨', 'ai', 'e', 'R01')",
-};
+});
 
 
 void Click(QWidget* w)

@@ -11,14 +11,7 @@ using Sql::Kind;
 namespace {
 // A small content database as the content builder lays it out: every text
 // column compares without case, as the Access store did.
-const QStringList kSchema = {
-    "create table vowels_sound (letter_set text collate nocase, sound text collate nocase, set_order integer, mp3 text collate nocase, htm text collate nocase)",
-    "create table consonants_sound (letter_set text collate nocase, sound text collate nocase, set_order integer, mp3 text collate nocase, htm text collate nocase)",
-    "create table w_sound (Letter_set text collate nocase, kk text collate nocase, scode text collate nocase)",
-    "create table jwords (word text collate nocase, phonetic text collate nocase, meaning text collate nocase, pri_char text collate nocase, pri_kk text collate nocase, snd_word text collate nocase, P_UNIT text collate nocase, S_UNIT text collate nocase)",
-    "create table p_unit (unitcode text collate nocase, descript text collate nocase)",
-    "create table beginner (unitcode text collate nocase, data2show1 text collate nocase, data2show2 text collate nocase, mp3 text collate nocase)",
-    "create table kk_reco (unitcode text collate nocase, word text collate nocase, opt1 text collate nocase, opt2 text collate nocase, opt3 text collate nocase, opt4 text collate nocase, answer integer)",
+const QStringList kSchema = FixtureDataFolder::WithContentTables({
     "insert into vowels_sound values ('a', 'AE', 2, 'a_ae', 'a_ae'), ('A', 'e', 1, 'a_e', 'a_e'), ('ai', 'e', 3, 'ai_e', 'ai_e')",
     "insert into consonants_sound values ('b', 'b', 1, 'b_b', 'b_b'), ('c', 'k', 2, 'c_k', 'c_k'), ('c', 's', 3, 'c_s', 'c_s')",
     "insert into w_sound values ('c', 'k', 'C1'), ('c', 's', 'C2')",
@@ -30,7 +23,7 @@ const QStringList kSchema = {
     "insert into p_unit values ('E1', 'first'), ('E2', 'second'), ('P1', '母音：[e]'), ('K1', 'kk one'), ('S1', 'spell one'), ('e3', 'lower')",
     "insert into beginner values ('E1', 'a', '(e)', 'b1'), ('E10', 'b', null, null), ('E2', 'c', '(si)', 'b3')",
     "insert into kk_reco values ('K1', 'cat', '(kAt)', '(kat)', '(ket)', '(kEt)', 1)",
-};
+});
 
 QStringList Column(RecordSet& rs, const QString& name)
 {
@@ -124,8 +117,7 @@ TEST(RecordSet, NullIsDistinguishableFromText)
 
 TEST(RecordSet, FieldNamesIgnoreCaseAndValuesAreTrimmed)
 {
-    FixtureDataFolder data({"create table w_sound (Letter_set text, kk text, scode text)",
-                            "insert into w_sound values ('  c ', 'k', ' C1  ')"});
+    FixtureDataFolder data(FixtureDataFolder::WithContentTables({"insert into w_sound values ('  c ', 'k', ' C1  ')"}));
     RecordSet rs("select * from w_sound");
     ASSERT_FALSE(rs.EndOfData());
     EXPECT_EQ(rs.Text("letter_set"), "  c ");

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/AppValues.h"
 #include "pages/PhoneticHtml.h"
+#include "support/TestSupport.h"
 
 #include <QString>
 #include <QStringList>
@@ -9,11 +10,7 @@
 // the fixed page pieces the expected strings are written with.
 namespace fixture {
 
-inline const QStringList kSchema = {
-    "create table jwords (word text collate nocase, phonetic text collate nocase, meaning text collate nocase, pri_char text collate nocase, pri_kk text collate nocase, snd_word text collate nocase, P_UNIT text collate nocase, S_UNIT text collate nocase)",
-    "create table p_unit (unitcode text collate nocase, descript text collate nocase)",
-    "create table beginner (unitcode text collate nocase, data2show1 text collate nocase, data2show2 text collate nocase, mp3 text collate nocase)",
-    "create table kk_reco (unitcode text collate nocase, word text collate nocase, opt1 text collate nocase, opt2 text collate nocase, opt3 text collate nocase, opt4 text collate nocase, answer integer)",
+inline const QStringList kSchema = FixtureDataFolder::WithContentTables({
     "insert into p_unit values ('E5', ' A E I '), ('E12', 'b c'), ('P01', '母音：(e)'), ('P02', '子音：(tS)'),"
     " ('K01', 'kk one'), ('S01', 'spell one'), ('S02', 'one word')",
     "insert into beginner values ('E5', ' a ', '(e)', 'b_a'), ('E50', null, null, null), ('E12', 'c', '(si)', 'b_c'), ('E51', 'd', 'di', 'b_d')",
@@ -24,7 +21,7 @@ inline const QStringList kSchema = {
     " ('don''t', '(dont)', '不要', 'o', 'o', '', 'P03', 'S03'),"
     " ('o''clock', '(a5klak)', '點鐘', 'o', 'a', '', 'P03', 'S03')",
     "insert into kk_reco values ('K01', 'cat', '(kAt)', '(kat)', '(ket)', '(kEt)', 1), ('K01', 'cake', '(kAk)', '(kek)', '(kik)', '(kok)', 2)",
-};
+});
 
 inline const QString kHeader = QStringLiteral(
     "<html>\r\n<head>\r\n<meta http-equiv='Content-Type' content='text/html; charset=big5'>\r\n<title></title>\r\n</head>\r\n"

@@ -119,7 +119,7 @@ TEST(ExercisePages, Exercise3ScriptWithoutQuestionsKeepsTheEmptyLine)
 
 TEST(ExercisePages, Exercise3KeepsTheScriptValidForOddValues)
 {
-    FixtureDataFolder data({fixture::kSchema[3], "insert into kk_reco values ('K05', 'it''s', 'a', 'b', 'c', 'd', '2);alert(1')"});
+    FixtureDataFolder data({CreateTableSql(*FindTableSpec("kk_reco")), "insert into kk_reco values ('K05', 'it''s', 'a', 'b', 'c', 'd', '2);alert(1')"});
     const QString page = Exercise3Page("K05");
     // The radio group's name and id stay inside their quotes.
     EXPECT_TRUE(page.contains("name='opt_it&#39;s' id='opt_it&#39;s_1'"));

@@ -197,7 +197,7 @@ TEST(Spelling, ARepeatedWordIsFoundAtItsFirstPlace)
 
 TEST(Spelling, OnlyTheFirst200WordsTakePart)
 {
-    QStringList statements = {kSchema[0]};
+    QStringList statements = {CreateTableSql(*FindTableSpec("jwords"))};
     QStringList rows;
     for (int i = 1; i <= 201; ++i)
         rows << QString("('w%1', '(w)', 'm', null, null, '', '', 'S09')").arg(i);

@@ -17,13 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-const QStringList kSchema = {
-    "create table vowels_sound (letter_set text collate nocase, sound text collate nocase, set_order integer, mp3 text collate nocase, htm text collate nocase)",
-    "create table consonants_sound (letter_set text collate nocase, sound text collate nocase, set_order integer, mp3 text collate nocase, htm text collate nocase)",
-    "create table w_sound (Letter_set text collate nocase, kk text collate nocase, scode text collate nocase)",
-    "create table jwords (word text collate nocase, phonetic text collate nocase, meaning text collate nocase, pri_char text collate nocase, pri_kk text collate nocase, snd_word text collate nocase)",
-};
-
 // Vowels: "a" spells e and AE; "A" is a case twin of "a"; "ai" spells e.
 // The second ("a", "e") record is a duplicate with its own mp3 and page;
 // blanks around stored values are not part of them.
@@ -40,7 +33,7 @@ const QStringList kSounds = {
 
 QStringList Statements(QStringList extra)
 {
-    QStringList all = kSchema + kSounds;
+    QStringList all = FixtureDataFolder::WithContentTables(kSounds);
     all += extra;
     return all;
 }
@@ -199,7 +192,7 @@ TEST(WordTables, TheFourQueryVariantsAndTheirArguments)
 TEST(WordTables, VowelWordsMatchTheSelectionExactly)
 {
     FixtureDataFolder data(Statements({
-        "insert into jwords values"
+        "insert into jwords (word, phonetic, meaning, pri_char, pri_kk, snd_word) values"
         " ('cake', '(kek)', '蛋糕', 'a', 'e', ''),"
         " ('Able', '(5ebl)', '能夠的', 'A', 'e', ''),"  // case twin of the letter set: found by the query, not shown
         " ('bait', '(bet)', '誘餌', 'ai', 'e', ''),"
@@ -216,7 +209,7 @@ TEST(WordTables, TenWordsAlternateWhiteAndGreenEndingGreen)
     QStringList words;
     for (int i = 0; i < 10; ++i)
         words << QString("('w%1', '(w%1)', 'm', 'a', 'e', '')").arg(i);
-    FixtureDataFolder data(Statements({"insert into jwords values " + words.join(',')}));
+    FixtureDataFolder data(Statements({"insert into jwords (word, phonetic, meaning, pri_char, pri_kk, snd_word) values " + words.join(',')}));
     ASSERT_TRUE(data.ok());
     const WordTable table = BuildWordTable("phsnd1", "a", "e");
     EXPECT_EQ(table.rows, 10);
@@ -229,7 +222,7 @@ TEST(WordTables, TenWordsAlternateWhiteAndGreenEndingGreen)
 TEST(WordTables, ConsonantWordsBySoundCodeSubstring)
 {
     FixtureDataFolder data(Statements({
-        "insert into jwords values"
+        "insert into jwords (word, phonetic, meaning, pri_char, pri_kk, snd_word) values"
         " ('cat', '(kAt)', '貓', null, null, 'K1'),"
         " ('chorus', '(5kor@s)', '合唱', null, null, 'K12'),"  // K12 holds K1: found as well
         " ('city', '(5sItI)', '城市', null, null, 'S2')",
@@ -241,7 +234,7 @@ TEST(WordTables, ConsonantWordsBySoundCodeSubstring)
 
 TEST(WordTables, ConsonantWithoutASoundCodeGivesAnEmptyTable)
 {
-    FixtureDataFolder data(Statements({"insert into jwords values ('cat', '(kAt)', '貓', null, null, 'K1')"}));
+    FixtureDataFolder data(Statements({"insert into jwords (word, phonetic, meaning, pri_char, pri_kk, snd_word) values ('cat', '(kAt)', '貓', null, null, 'K1')"}));
     ASSERT_TRUE(data.ok());
     WordTable table;
     const QStringList sql = SqlRunBy(data.tempFolder(), [&] { table = BuildWordTable("phsnd2", "c", "s"); });
@@ -255,7 +248,7 @@ TEST(WordTables, ConsonantWithoutASoundCodeGivesAnEmptyTable)
 TEST(WordTables, AWordWithoutItsMeaningEndsTheTableThere)
 {
     FixtureDataFolder data(Statements({
-        "insert into jwords values ('ace', '(es)', '王牌', 'a', 'e', ''), ('bake', '(bek)', null, 'a', 'e', ''),"
+        "insert into jwords (word, phonetic, meaning, pri_char, pri_kk, snd_word) values ('ace', '(es)', '王牌', 'a', 'e', ''), ('bake', '(bek)', null, 'a', 'e', ''),"
         " ('cake', '(kek)', '蛋糕', 'a', 'e', '')",
     }));
     ASSERT_TRUE(data.ok());
@@ -268,7 +261,7 @@ TEST(WordTables, RowTextAndBracketsDrawnAsParentheses)
 {
     EXPECT_EQ(TransWordsMap("[kAt] [e]"), "(kAt) (e)");
 
-    FixtureDataFolder data(Statements({"insert into jwords values ('cat', ' [kAt] ', ' 貓 ', 'a', 'AE', '')"}));
+    FixtureDataFolder data(Statements({"insert into jwords (word, phonetic, meaning, pri_char, pri_kk, snd_word) values ('cat', ' [kAt] ', ' 貓 ', 'a', 'AE', '')"}));
     ASSERT_TRUE(data.ok());
     const QString html = BuildWordTable("phsnd1", "a", "AE").html;
     const QString glyphs = GetPhoneticHtml(GlyphBase(), "(kAt)", 27);
