@@ -13,7 +13,6 @@ trace (VARNELO_AUTO_ANSWER keeps them from blocking).
 usage: exercises_e2e.py <build/bin folder> [screenshot folder]
 """
 import glob
-import json
 import os
 import shutil
 import sqlite3
@@ -22,9 +21,9 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "lessons"))
-import lesson_browser_e2e as harness  # noqa: E402
-from lesson_browser_e2e import expect_equal, fail, wait_until  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, ".."))
+import e2e_harness as harness  # noqa: E402
+from e2e_harness import expect_equal, fail, wait_until  # noqa: E402
 
 PREFIX = {1: "E", 2: "P", 3: "K", 4: "S"}
 # The menu buttons of entries 1 to 4 and each window's close button (window coordinates).
@@ -224,20 +223,12 @@ def main():
         os.makedirs(shots, exist_ok=True)
 
     work = tempfile.mkdtemp(prefix="vrn-e2e-exercises-")
-    tmp, tmpdir = os.path.join(work, "tmp"), os.path.join(work, "tmpdir")
+    tmp = os.path.join(work, "tmp")
     shutil.copytree(demo_data, os.path.join(tmp, "Varnelo"))
-    os.makedirs(tmpdir)
-    trace = harness.Trace(os.path.join(work, "trace.jsonl"))
-    port = harness.free_port()
     x = harness.XServer()
-    env = dict(os.environ, TMP=tmp, TMPDIR=tmpdir, DISPLAY=x.display, VARNELO_TRACE=trace.path,
-               QTWEBENGINE_REMOTE_DEBUGGING=str(port), VARNELO_NO_BROWSER="1", VARNELO_AUTO_ANSWER="OK",
-               QTWEBENGINE_CHROMIUM_FLAGS=os.environ.get("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox"),
-               **harness.no_service_env())
-    env.pop("QT_QPA_PLATFORM", None)
-    proc = subprocess.Popen([program], env=env)
+    proc, trace, devtools, tmp = harness.start_program(program, x.display, work, tmp)
     try:
-        Exercises(proc, trace, harness.DevTools(port), x.display, tmp, shots).run()
+        Exercises(proc, trace, devtools, x.display, tmp, shots).run()
     finally:
         if proc.poll() is None:
             proc.kill()

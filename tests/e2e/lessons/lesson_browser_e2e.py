@@ -12,155 +12,18 @@ trace and the content database it unpacked.
 usage: lesson_browser_e2e.py <build/bin folder> [screenshot.png]
 """
 import glob
-import json
 import os
 import shutil
-import socket
 import sqlite3
 import subprocess
 import sys
 import tempfile
 import time
-import urllib.request
 
-import websocket
-
-TIMEOUT = 60
-VIEWS = ("webListMain", "webListSub", "webSoundRule", "webWords")
-SCREEN = (1280, 1024)
-WINDOW = (1004, 724)
-
-
-def fail(message):
-    raise AssertionError(message)
-
-
-def wait_until(what, predicate, timeout=TIMEOUT):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.1)
-    fail("timed out waiting for " + what)
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def no_service_env():
-    """The web service at a closed port of our own: the startup hears of no
-    network (message 1) and goes on, whatever else runs on this machine."""
-    port = free_port()
-    return {"VARNELO_SERVICE_SITE_URL": "http://127.0.0.1:%d/" % port, "VARNELO_UPDATE_HOST": "127.0.0.1:%d" % port}
-
-
-class XServer:
-    """A private X server of a known size, so window positions are known."""
-
-    def __init__(self):
-        read_fd, write_fd = os.pipe()
-        self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % SCREEN, "-nolisten", "tcp"],
-            pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        with os.fdopen(read_fd) as f:
-            number = f.readline().strip()
-        if not number:
-            fail("Xvfb did not start")
-        self.display = ":" + number
-
-    def stop(self):
-        self.proc.terminate()
-        try:
-            self.proc.wait(10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-
-
-class Trace:
-    def __init__(self, path):
-        self.path = path
-
-    def events(self):
-        try:
-            with open(self.path, encoding="utf-8") as f:
-                # The program may be writing a line right now: read whole lines only.
-                return [json.loads(line) for line in f if line.endswith("\n") and line.strip()]
-        except FileNotFoundError:
-            return []
-
-    def wait_for(self, what, match, since=0, timeout=TIMEOUT):
-        return wait_until(what, lambda: next((e for e in self.events()[since:] if match(e)), None), timeout)
-
-
-class DevTools:
-    """Clicks inside the program's pages through the remote-debugging port."""
-
-    def __init__(self, port):
-        self.port = port
-        self.next_id = 0
-
-    def targets(self):
-        try:
-            with urllib.request.urlopen("http://127.0.0.1:%d/json/list" % self.port, timeout=5) as r:
-                return json.load(r)
-        except OSError:
-            return []
-
-    def target(self, view):
-        # Written pages are addressed page://frmmain/<view>/<n>; the newest counts.
-        def find():
-            found = [t for t in self.targets() if "/%s/" % view in t.get("url", "")]
-            return found[0] if found else None
-        return wait_until("a page in " + view, find)
-
-    def call(self, view, method, params):
-        ws = websocket.create_connection(self.target(view)["webSocketDebuggerUrl"], timeout=TIMEOUT,
-                                         suppress_origin=True)
-        try:
-            self.next_id += 1
-            ws.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
-            while True:
-                reply = json.loads(ws.recv())
-                if reply.get("id") == self.next_id:
-                    if "error" in reply:
-                        fail("%s failed: %s" % (method, reply["error"]))
-                    return reply.get("result", {})
-        finally:
-            ws.close()
-
-    def url(self, view):
-        found = [t["url"] for t in self.targets() if "/%s/" % view in t.get("url", "")]
-        return found[0] if found else None
-
-    def urls(self):
-        return {v: self.url(v) for v in VIEWS}
-
-    def wait_for_new_pages(self, old, views):
-        """Waits until each view shows a page written after old was taken."""
-        for view in views:
-            wait_until("a new page shown in " + view,
-                       lambda: self.url(view) not in (None, old.get(view)) and self.evaluate(
-                           view, "document.readyState == 'complete' && document.visibilityState == 'visible'"))
-
-    def evaluate(self, view, expression):
-        result = self.call(view, "Runtime.evaluate", {"expression": expression, "returnByValue": True})
-        return result.get("result", {}).get("value")
-
-    def click(self, view, selector):
-        """A real mouse click (press and release) on the middle of an element."""
-        rect = wait_until(
-            selector + " in " + view,
-            lambda: self.evaluate(view, "(() => { const e = document.querySelector(%s); if (!e) return null;"
-                                        " const r = e.getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()"
-                                  % json.dumps(selector)))
-        for kind in ("mousePressed", "mouseReleased"):
-            self.call(view, "Input.dispatchMouseEvent",
-                      {"type": kind, "x": rect[0], "y": rect[1], "button": "left", "clickCount": 1})
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))
+from e2e_harness import (MAIN_VIEWS as VIEWS, XServer, expect_equal, fail,  # noqa: E402
+                         start_program, wait_until, window_click)
 
 
 class Content:
@@ -206,22 +69,6 @@ class Content:
 def vowel_word_sql(letter_set, sound):
     return ("SELECT word, phonetic, meaning, pri_char, pri_kk  FROM jwords  where pri_char = '%s' and pri_kk = '%s'  ORDER BY word"
             % (letter_set, sound))
-
-
-def start_program(program, display, work):
-    """Starts the program as a new learner would: an empty temporary folder of its own."""
-    os.makedirs(work)
-    tmp, tmpdir = os.path.join(work, "tmp"), os.path.join(work, "tmpdir")
-    os.makedirs(tmp)
-    os.makedirs(tmpdir)
-    trace = Trace(os.path.join(work, "trace.jsonl"))
-    port = free_port()
-    env = dict(os.environ, TMP=tmp, TMPDIR=tmpdir, DISPLAY=display, VARNELO_TRACE=trace.path,
-               QTWEBENGINE_REMOTE_DEBUGGING=str(port), VARNELO_NO_BROWSER="1", VARNELO_AUTO_ANSWER="OK",
-               QTWEBENGINE_CHROMIUM_FLAGS=os.environ.get("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox"),
-               **no_service_env())
-    env.pop("QT_QPA_PLATFORM", None)
-    return subprocess.Popen([program], env=env), trace, DevTools(port), tmp
 
 
 def main():
@@ -280,13 +127,6 @@ def close_button_ends_without_asking(proc, trace, display):
         fail("the close button asked a question")
 
 
-def window_click(display, x, y):
-    """Clicks window coordinates of the main window, centred on the screen."""
-    left, top = (SCREEN[0] - WINDOW[0]) // 2, (SCREEN[1] - WINDOW[1]) // 2
-    subprocess.run(["xdotool", "mousemove", str(left + x), str(top + y), "sleep", "0.2", "click", "1"],
-                   env=dict(os.environ, DISPLAY=display), check=True)
-
-
 def sql_after(trace, since):
     return [e["text"] for e in trace.events()[since:] if e["ev"] == "sql"]
 
@@ -299,11 +139,6 @@ def last_page(trace, view, since=0):
 def words_in(html):
     import re
     return re.findall(r"<a href='cmd:([^']*)'>", html)
-
-
-def expect_equal(what, got, want):
-    if got != want:
-        fail("%s:\n  got  %r\n  want %r" % (what, got, want))
 
 
 def wait_for_cascade(trace, since, last_sql, devtools, old_urls, views):

@@ -1,8 +1,6 @@
 #include "ExerciseGui.h"
 #include "app/AppValues.h"
 #include "app/Forms.h"
-#include "app/Trace.h"
-#include "audio/SoundFileCodec.h"
 #include "exercises/ExerciseWindowTable.h"
 #include "lessons/ExerciseLauncher.h"
 #include "exercises/frmExam1.h"
@@ -11,15 +9,13 @@
 #include "lessons/frmMain.h"
 #include "support/TestSupport.h"
 #include "ui/PictureButton.h"
-#include "unit/exercises/ExerciseFixture.h"
+#include "support/ExerciseFixture.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QPointer>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,47 +35,15 @@ void WriteRecording(const QString& name)
     f.write(QByteArray(5000, '\0'));
 }
 
-// A real recording of a tone lasting `seconds`, scrambled as the content has it.
-bool WritePlayableRecording(const QString& name, int seconds)
+// Names of the sounds that started playing, in order.
+QStringList PlayedSounds(const TraceRecording& trace)
 {
-    if (QStandardPaths::findExecutable("sox").isEmpty() || QStandardPaths::findExecutable("lame").isEmpty())
-        return false;
-    const QString wav = App().TempFolder + "/tone.wav", mp3 = App().TempFolder + "/tone.mp3";
-    if (QProcess::execute("sox", {"-n", "-r", "22050", "-c", "1", wav, "synth", QString::number(seconds), "sine", "440"}) != 0
-        || QProcess::execute("lame", {"--quiet", wav, mp3}) != 0)
-        return false;
-    QFile in(mp3);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    QByteArray bytes = in.readAll();
-    PermuteSoundBytes(bytes);
-    QDir().mkpath(DataFolder() + "/xp3");
-    QFile out(DataFolder() + "/xp3/" + name + ".xp3");
-    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+    QStringList out;
+    for (const QJsonObject& o : trace.events("sound"))
+        if (o.value("state") == "play")
+            out << o.value("name").toString();
+    return out;
 }
-
-// The trace of one test, read back as events.
-class TraceLog {
-public:
-    TraceLog() { Trace::openForTest(m_dir.path() + "/trace.jsonl"); }
-    ~TraceLog() { Trace::openForTest(QString()); }
-    QList<QJsonObject> events(const QString& ev) const
-    {
-        return TraceEvents(m_dir.path() + "/trace.jsonl", ev);
-    }
-    // Names of the sounds that started playing, in order.
-    QStringList playedSounds() const
-    {
-        QStringList out;
-        for (const QJsonObject& o : events("sound"))
-            if (o.value("state") == "play")
-                out << o.value("name").toString();
-        return out;
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
 
 // Opens a window as the menu does and waits until both views show their pages.
 template <typename W>
@@ -117,7 +81,7 @@ void TypeAnswer(ExerciseWindow* w, const QString& text)
 TEST(ExerciseWindows, OpeningShowsTheUnitsAndAnEmptyPageAndFadesIn)
 {
     FixtureDataFolder data(fixture::kSchema);
-    TraceLog trace;
+    TraceRecording trace;
     auto w = OpenWindow<frmExam1>();
     EXPECT_EQ(w->selectedUnit(), "");
     EXPECT_EQ(Js(w->selectView(), "document.querySelectorAll('tr').length").toInt(), 2);
@@ -125,14 +89,14 @@ TEST(ExerciseWindows, OpeningShowsTheUnitsAndAnEmptyPageAndFadesIn)
     ASSERT_TRUE(WaitUntil([&] { return !w->fading(); }));
     EXPECT_EQ(w->alpha(), 255);
     EXPECT_EQ(w->size(), QSize(1004, 724));
-    EXPECT_TRUE(trace.playedSounds().isEmpty());
+    EXPECT_TRUE(PlayedSounds(trace).isEmpty());
 }
 
 TEST(ExerciseWindows, Exercise1PlaysTheItemOfASpeaker)
 {
     FixtureDataFolder data(fixture::kSchema);
     WriteRecording("b_d");
-    TraceLog trace;
+    TraceRecording trace;
     auto w = OpenWindow<frmExam1>();
     ChooseUnit(w.get(), 0);
     EXPECT_EQ(w->selectedUnit(), "E5");
@@ -141,7 +105,7 @@ TEST(ExerciseWindows, Exercise1PlaysTheItemOfASpeaker)
               "#FFFFFF,#FFCA95,#FFFFFF");
     const QString before = trace.events("page").last().value("html").toString();
     Js(w->mainView(), "document.querySelectorAll('a')[2].click();");
-    ASSERT_TRUE(WaitUntil([&] { return trace.playedSounds() == QStringList({"b_d"}); }));
+    ASSERT_TRUE(WaitUntil([&] { return PlayedSounds(trace) == QStringList({"b_d"}); }));
     // The speaker does not rebuild the page.
     EXPECT_EQ(trace.events("page").last().value("html").toString(), before);
 }
@@ -181,13 +145,13 @@ TEST(ExerciseWindows, Exercise4JudgesTypedAnswersAndMovesOn)
 {
     FixtureDataFolder data(fixture::kSchema);
     WriteRecording("cat");
-    TraceLog trace;
+    TraceRecording trace;
     gui::BoxRecorder boxes;
     auto w = OpenWindow<frmExam4>();
     ChooseUnit(w.get(), 0);
     ASSERT_EQ(w->selectedUnit(), "S01");
     // The word plays once its page is shown, then the answer field has the focus.
-    ASSERT_TRUE(WaitUntil([&] { return trace.playedSounds() == QStringList({"cat"}); }));
+    ASSERT_TRUE(WaitUntil([&] { return PlayedSounds(trace) == QStringList({"cat"}); }));
     ASSERT_TRUE(WaitUntil([&] { return Html(w->mainView(), "document.activeElement.id") == "inputword"; }));
     const QList<QJsonObject> events = trace.events("page");
     EXPECT_TRUE(events.last().value("html").toString().contains(" var tmpWord = 'cat';"));
@@ -285,7 +249,7 @@ TEST(ExerciseWindows, Exercise4EndsAfterThe200thWord)
 TEST(ExerciseWindows, ClosingFadesOutAndUnloadsTheWindow)
 {
     FixtureDataFolder data(fixture::kSchema);
-    TraceLog trace;
+    TraceRecording trace;
     OpenExercise(4);
     QPointer<ExerciseWindow> w = ExerciseWindowFor(4);
     ASSERT_TRUE(w);
@@ -335,9 +299,9 @@ TEST(ExerciseWindows, TheCloseButtonIsAwayWhileAListExercisePageIsRebuilt)
 TEST(ExerciseWindows, TheMainWindowStepsAsideWhileAnExerciseIsOpen)
 {
     FixtureDataFolder data(fixture::kSchema);
-    TraceLog trace;
+    TraceRecording trace;
     // The fixture has no lessons: the main window says so with a message.
-    qputenv("VARNELO_AUTO_ANSWER", "OK");
+    ScopedEnv autoAnswer("VARNELO_AUTO_ANSWER", "OK");
     RegisterExerciseWindows();
     frmMain* main = frmMain::Open();
     ASSERT_TRUE(main);
@@ -370,7 +334,6 @@ TEST(ExerciseWindows, TheMainWindowStepsAsideWhileAnExerciseIsOpen)
     main->Unload();
     EXPECT_TRUE(WaitUntil([&] { return gone.isNull(); }));
     SetExerciseOpener(nullptr);
-    qunsetenv("VARNELO_AUTO_ANSWER");
 }
 
 // The sound waits in the event loop inside the window's own command handler;
@@ -378,9 +341,9 @@ TEST(ExerciseWindows, TheMainWindowStepsAsideWhileAnExerciseIsOpen)
 TEST(ExerciseWindows, ClosingWhileASoundPlays)
 {
     FixtureDataFolder data(fixture::kSchema);
-    if (!WritePlayableRecording("b_a", 3) || !WritePlayableRecording("cat", 3))
+    if (!WriteToneRecording(DataFolder(), "b_a", 3) || !WriteToneRecording(DataFolder(), "cat", 3))
         GTEST_SKIP() << "sox and lame are needed to make a test recording";
-    TraceLog trace;
+    TraceRecording trace;
     const auto soundEvent = [&](const QString& name, const QString& state) {
         for (const QJsonObject& o : trace.events("sound"))
             if (o.value("name") == name && o.value("state") == state)

@@ -5,8 +5,6 @@
 #include "support/TestSupport.h"
 #include "app/AppValues.h"
 #include "app/Forms.h"
-#include "app/Trace.h"
-#include "audio/SoundFileCodec.h"
 #include "lessons/frmMain.h"
 #include "ui/HtmlView.h"
 
@@ -17,35 +15,21 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QMouseEvent>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 TEST(ClosingTheMainWindow, WhileAWordPlaysEndsTheSoundThenThePrograms)
 {
-    if (QStandardPaths::findExecutable("sox").isEmpty() || QStandardPaths::findExecutable("lame").isEmpty())
+    if (!CanMakeRecordings())
         GTEST_SKIP() << "sox and lame are needed to make a test recording";
     FixtureDataFolder data(FixtureDataFolder::WithContentTables({
         "insert into vowels_sound values ('a', 'A', 1, 'v_a', 'v_a')",
         "insert into jwords (word, phonetic, meaning, pri_char, pri_kk, snd_word) values ('cat', '(kAt)', '貓', 'a', 'A', 'C01')",
     }));
     ASSERT_TRUE(data.ok());
-    const QString wav = data.tempFolder() + "/t.wav", mp3 = data.tempFolder() + "/t.mp3";
-    ASSERT_EQ(QProcess::execute("sox", {"-n", "-r", "22050", "-c", "1", wav, "synth", "5", "sine", "440"}), 0);
-    ASSERT_EQ(QProcess::execute("lame", {"--quiet", wav, mp3}), 0);
-    QFile in(mp3);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    QByteArray bytes = in.readAll();
-    PermuteSoundBytes(bytes);
-    QDir().mkpath(data.dataFolder() + "/xp3");
-    QFile out(data.dataFolder() + "/xp3/cat.xp3");
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(bytes);
-    out.close();
+    ASSERT_TRUE(WriteToneRecording(data.dataFolder(), "cat", 5));
 
-    const QString tracePath = data.tempFolder() + "/trace.jsonl";
-    Trace::openForTest(tracePath);
+    TraceRecording trace;
     frmMain* form = frmMain::Open();
 
     // The speaker click arrives queued, as the view delivers it; the close
@@ -65,7 +49,6 @@ TEST(ClosingTheMainWindow, WhileAWordPlaysEndsTheSoundThenThePrograms)
     QTimer::singleShot(20000, &program, &QEventLoop::quit);
     program.exec();  // ended by the exit procedure
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    Trace::openForTest(QString());
 
     EXPECT_LT(clock.elapsed(), 4500) << "the word was cut short";
     EXPECT_EQ(frmMain::Instance(), nullptr);
@@ -73,8 +56,8 @@ TEST(ClosingTheMainWindow, WhileAWordPlaysEndsTheSoundThenThePrograms)
     EXPECT_TRUE(QDir(data.tempFolder()).entryList({"vrn_sound*.mp3"}).isEmpty());
 
     QStringList order;
-    ASSERT_TRUE(QFile::exists(tracePath));
-    for (const QJsonObject& e : TraceEvents(tracePath)) {
+    ASSERT_TRUE(QFile::exists(trace.path()));
+    for (const QJsonObject& e : trace.events()) {
         if (e["ev"] == "sound")
             order << e["name"].toString() + " " + e["state"].toString();
         else if (e["ev"] == "exit")

@@ -4,8 +4,6 @@
 #include "support/TestSupport.h"
 #include "app/AppValues.h"
 #include "app/Forms.h"
-#include "app/Trace.h"
-#include "audio/SoundFileCodec.h"
 #include "audio/frmMediaPlayer.h"
 #include "lessons/ExerciseLauncher.h"
 #include "lessons/RulePageCodec.h"
@@ -18,8 +16,6 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QMouseEvent>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -60,19 +56,18 @@ bool WriteFile(const QString& path, const QByteArray& bytes)
 class MainWindow : public ::testing::Test {
 protected:
     FixtureDataFolder data{kContent};
-    QString tracePath = data.tempFolder() + "/trace.jsonl";
+    ScopedEnv autoAnswer{"VARNELO_AUTO_ANSWER", "OK"};
+    ScopedEnv noBrowser{"VARNELO_NO_BROWSER", "1"};
+    TraceRecording trace;
     frmMain* form = nullptr;
 
     void SetUp() override
     {
         ASSERT_TRUE(data.ok());
-        qputenv("VARNELO_AUTO_ANSWER", "OK");
-        qputenv("VARNELO_NO_BROWSER", "1");
         for (const char* page : {"v_a", "v_a_e", "v_ai", "c_c"})
             ASSERT_TRUE(WriteFile(data.dataFolder() + "/xtm/" + page + ".xtm",
                                   Big5FileBytes(EncodeRulePage(QString("<html><head></head><body>%1 (ab)</body></html>").arg(page)))));
         ASSERT_TRUE(WriteFile(data.dataFolder() + "/xtm/css/rulestyle.css", Big5FileBytes("body { margin: 0; }")));
-        Trace::openForTest(tracePath);
         form = frmMain::Open();
         ASSERT_TRUE(WaitForCascade());
     }
@@ -85,12 +80,11 @@ protected:
         if (frmMain::Instance())
             frmMain::Instance()->Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Trace::openForTest(QString());
     }
 
     QList<QJsonObject> Events(const QString& ev) const
     {
-        return TraceEvents(tracePath, ev);
+        return trace.events(ev);
     }
 
     QStringList Sql() const
@@ -239,16 +233,9 @@ TEST_F(MainWindow, ListClicksSelectWhatTheSoundButtonPlays)
     EXPECT_EQ(form->subValue(), "e");
     EXPECT_EQ(form->mp3List(), QStringList{"v_ai"});
 
-    if (QStandardPaths::findExecutable("sox").isEmpty() || QStandardPaths::findExecutable("lame").isEmpty())
+    if (!CanMakeRecordings())
         GTEST_SKIP() << "sox and lame are needed to make a test recording";
-    const QString wav = data.tempFolder() + "/t.wav", mp3 = data.tempFolder() + "/t.mp3";
-    ASSERT_EQ(QProcess::execute("sox", {"-n", "-r", "22050", "-c", "1", wav, "synth", "0.2", "sine", "440"}), 0);
-    ASSERT_EQ(QProcess::execute("lame", {"--quiet", wav, mp3}), 0);
-    QFile in(mp3);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    QByteArray bytes = in.readAll();
-    PermuteSoundBytes(bytes);
-    ASSERT_TRUE(WriteFile(data.dataFolder() + "/xp3/v_ai.xp3", bytes));
+    ASSERT_TRUE(WriteToneRecording(data.dataFolder(), "v_ai", 0.2));
 
     Click(form->soundButton());
     const QList<QJsonObject> sounds = Events("sound");
@@ -314,7 +301,7 @@ TEST_F(MainWindow, OnlyTheFrameAroundTheContentDragsTheWindow)
 
 TEST_F(MainWindow, AnsweringTheExitQuestionWithCancelLeavesEverythingUsable)
 {
-    qputenv("VARNELO_AUTO_ANSWER", "CANCEL");
+    ScopedEnv cancel("VARNELO_AUTO_ANSWER", "CANCEL");
     Click(form->menuButton(0));
     const QList<QJsonObject> messages = Events("message");
     ASSERT_EQ(messages.size(), 1);

@@ -1,6 +1,5 @@
 #include "app/ExitProgram.h"
 #include "app/Forms.h"
-#include "app/Trace.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -35,9 +34,7 @@ QStringList Unloaded(const QString& tracePath)
 
 TEST(ExitProgramProc, UnloadsEveryWindowLastLoadedFirstAndEndsTheLoop)
 {
-    QTemporaryDir dir;
-    const QString trace = dir.filePath("trace.jsonl");
-    Trace::openForTest(trace);
+    TraceRecording trace;
 
     QPointer<QWidget> startup = Form("frmStartUp");
     QPointer<QWidget> main = Form("frmMain");
@@ -51,7 +48,7 @@ TEST(ExitProgramProc, UnloadsEveryWindowLastLoadedFirstAndEndsTheLoop)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     EXPECT_EQ(rc, 0);
-    EXPECT_EQ(Unloaded(trace), QStringList({"frmMessage", "frmMediaPlayer", "frmMain", "frmStartUp"}));
+    EXPECT_EQ(Unloaded(trace.path()), QStringList({"frmMessage", "frmMediaPlayer", "frmMain", "frmStartUp"}));
     EXPECT_TRUE(LoadedForms().isEmpty());
     EXPECT_TRUE(startup.isNull() && main.isNull() && player.isNull());
 
@@ -59,5 +56,4 @@ TEST(ExitProgramProc, UnloadsEveryWindowLastLoadedFirstAndEndsTheLoop)
     Form("late");
     ExitProgramProc();
     EXPECT_EQ(LoadedForms().size(), 1);
-    Trace::openForTest(QString());
 }

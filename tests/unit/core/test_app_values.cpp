@@ -1,5 +1,6 @@
 #include "app/AppValues.h"
 #include "data/Database.h"
+#include "support/TestSupport.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -141,11 +142,9 @@ TEST(NewUniqueStamp, RuleAndFormat)
 TEST(AppValues, EnvironmentNamesTheServiceForTests)
 {
     TmpGuard guard;  // initialises the values again at the end
-    qputenv("VARNELO_SERVICE_SITE_URL", "http://127.0.0.1:5/");
-    qputenv("VARNELO_UPDATE_HOST", "");  // empty counts as unset
+    ScopedEnv site("VARNELO_SERVICE_SITE_URL", "http://127.0.0.1:5/");
+    ScopedEnv host("VARNELO_UPDATE_HOST", "");  // empty counts as unset
     InitGlobalValues();
     EXPECT_EQ(App().ServiceSiteUrl, "http://127.0.0.1:5/");
     EXPECT_FALSE(App().UpdateHost.isEmpty());
-    qunsetenv("VARNELO_SERVICE_SITE_URL");
-    qunsetenv("VARNELO_UPDATE_HOST");
 }

@@ -1,4 +1,4 @@
-#include "ExerciseFixture.h"
+#include "support/ExerciseFixture.h"
 #include "exercises/SpellingExercise.h"
 #include "support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "ExerciseFixture.h"
+#include "support/ExerciseFixture.h"
 #include "exercises/UnitListPage.h"
 #include "support/TestSupport.h"
 

@@ -2,7 +2,6 @@
 // and rule pages against a small content database.
 #include "support/TestSupport.h"
 #include "app/AppValues.h"
-#include "app/Trace.h"
 #include "lessons/RulePage.h"
 #include "lessons/RulePageCodec.h"
 #include "lessons/SoundLists.h"
@@ -44,11 +43,10 @@ QStringList SqlRunBy(const QString& traceFolder, F&& f)
 {
     const QString path = traceFolder + "/sql.jsonl";
     QFile::remove(path);
-    Trace::openForTest(path);
+    const TraceRecording trace(path);
     f();
-    Trace::openForTest(QString());
     QStringList out;
-    for (const QJsonObject& e : TraceEvents(path, "sql"))
+    for (const QJsonObject& e : trace.events("sql"))
         out << e["text"].toString();
     return out;
 }

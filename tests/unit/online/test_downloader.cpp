@@ -1,6 +1,5 @@
 #include "OnlineFixtures.h"
 
-#include "app/Trace.h"
 #include "online/DownloadStatus.h"
 #include "online/OnlineNetwork.h"
 #include "online/clsUrlDownload.h"
@@ -240,12 +239,10 @@ TEST_F(DownloaderTest, DeleteDownloadCacheRemovesTheEntryOfAnAddress)
 
 TEST_F(DownloaderTest, TracesTheTransfer)
 {
-    const QString tracePath = m_dir.filePath(QStringLiteral("trace.jsonl"));
-    Trace::openForTest(tracePath);
+    TraceRecording trace;
     clsUrlDownload download;
     (void)download.StartTheStinkinDownLoad(PackageUrl(), Target());
-    Trace::openForTest(QString());
-    const QList<QByteArray> lines = ReadFile(tracePath).trimmed().split('\n');
+    const QList<QByteArray> lines = ReadFile(trace.path()).trimmed().split('\n');
     ASSERT_GE(lines.size(), 3);
     EXPECT_TRUE(lines.first().contains(R"("ev":"download")") && lines.first().contains(R"("state":"start")"));
     EXPECT_TRUE(lines.first().contains(PackageUrl().toUtf8()));

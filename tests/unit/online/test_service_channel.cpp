@@ -1,7 +1,6 @@
 #include "OnlineFixtures.h"
 
 #include "app/AppValues.h"
-#include "app/Trace.h"
 #include "online/ServiceChannel.h"
 
 #include <QDateTime>
@@ -199,18 +198,16 @@ TEST(ServiceChannel, PostsTheKeyBodyAsAFormWithTheBig5TextType)
 
 TEST(ServiceChannel, TracesRequestsAndAnswers)
 {
-    QTemporaryDir dir;
-    const QString tracePath = dir.filePath(QStringLiteral("trace.jsonl"));
     CannedHttpServer server(HttpAnswer("HTTP/1.1 200 OK", "OK_\xA4\xA4"));
     ServiceSite site(server.baseUrl());
-    Trace::openForTest(tracePath);
+    TraceRecording trace;
     (void)Post(QStringLiteral("p_publisher_news.asp"), QStringLiteral("&softcode=vrn"));
     SetServiceRequestTimeout(300ms);
     CannedHttpServer silent{QByteArray()};
     (void)PostServiceRequest(silent.baseUrl() + QStringLiteral("p_getconn.asp"), ServiceKeyBody());
-    Trace::openForTest(QString());
 
-    const QList<QByteArray> lines = ReadFile(tracePath).trimmed().split('\n');
+    // The lines as written: the trace is JSON text, and UTF-8 in it stays readable.
+    const QList<QByteArray> lines = ReadFile(trace.path()).trimmed().split('\n');
     ASSERT_EQ(lines.size(), 4);
     const QString url = server.baseUrl() + QStringLiteral("p_publisher_news.asp");
     EXPECT_TRUE(lines[0].contains(R"("ev":"request")") && lines[0].contains(url.toUtf8())) << lines[0].toStdString();

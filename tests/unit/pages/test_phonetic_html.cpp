@@ -1,6 +1,7 @@
 #include "app/AppValues.h"
 #include "pages/GlyphNames.h"
 #include "pages/PhoneticHtml.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,7 @@ TEST(GlyphNames, EveryRule)
 
 TEST(PhoneticHtml, GlyphBaseIsTheDataFolderUrl)
 {
+    KeepAppValues keep;
     MutableApp().TempFolder = QStringLiteral("C:\\Temp");
     MutableApp().ProductFolderName = QStringLiteral("Varnelo");
     EXPECT_EQ(GlyphBase(), QStringLiteral("file:///C:/Temp/Varnelo/symbol/"));

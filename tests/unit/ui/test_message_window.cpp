@@ -1,6 +1,5 @@
 #include "app/AppValues.h"
 #include "app/Forms.h"
-#include "app/Trace.h"
 #include "ui/frmMessage.h"
 
 #include <QApplication>
@@ -146,17 +145,15 @@ TEST(MessageWindow, ProgressBoxReturnsAtOnce)
 
 TEST(MessageWindow, AutoAnswerAndTrace)
 {
-    QTemporaryDir dir;
-    const QString tracePath = dir.filePath(QStringLiteral("trace.jsonl"));
-    Trace::openForTest(tracePath);
-    qputenv("VARNELO_AUTO_ANSWER", "CANCEL");
-    frmMessage::MessageBox(QStringLiteral("40"), 2, QStringLiteral("OK_CANCEL"), QStringLiteral("2"));
-    qunsetenv("VARNELO_AUTO_ANSWER");
-    Trace::openForTest(QString());
+    TraceRecording trace;
+    {
+        ScopedEnv cancel("VARNELO_AUTO_ANSWER", "CANCEL");
+        frmMessage::MessageBox(QStringLiteral("40"), 2, QStringLiteral("OK_CANCEL"), QStringLiteral("2"));
+    }
     EXPECT_EQ(MessageAnswer, QStringLiteral("CANCEL"));
 
-    ASSERT_TRUE(QFile::exists(tracePath));
-    const QList<QJsonObject> events = TraceEvents(tracePath);
+    ASSERT_TRUE(QFile::exists(trace.path()));
+    const QList<QJsonObject> events = trace.events();
     auto find = [&](const char* ev) {
         for (const QJsonObject& o : events)
             if (o.value(QStringLiteral("ev")).toString() == QLatin1String(ev))

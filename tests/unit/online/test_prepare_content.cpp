@@ -3,7 +3,6 @@
 // signed with the demo key the development build trusts.
 #include "support/TestSupport.h"
 #include "app/AppValues.h"
-#include "app/Trace.h"
 #include "data/PackageSignature.h"
 #include "online/PrepareContentData.h"
 
@@ -50,7 +49,8 @@ QList<QJsonObject> ProcessEvents(const QString& tracePath)
 class UnpackPackage : public ::testing::Test {
 protected:
     FixtureDataFolder data;
-    QString tracePath = data.tempFolder() + "/trace.jsonl";
+    TraceRecording trace{data.tempFolder() + "/trace.jsonl"};
+    QString tracePath = trace.path();
     QString package = data.tempFolder() + "/pkg/vrndata.giz";
     QString runCopy = data.tempFolder() + "/vrndata.exe";
     QString database = data.dataFolder() + "/vrnbase.mdb";
@@ -62,9 +62,7 @@ protected:
             || secretKey.right(crypto_sign_PUBLICKEYBYTES) != BuiltInPackagePublicKey())
             GTEST_SKIP() << "this build does not trust the demo key";
         QDir().mkpath(data.tempFolder() + "/pkg");
-        Trace::openForTest(tracePath);
     }
-    void TearDown() override { Trace::openForTest(QString()); }
 };
 }
 

@@ -3,8 +3,6 @@
 #include "support/TestSupport.h"
 #include "app/AppValues.h"
 #include "app/Forms.h"
-#include "app/Trace.h"
-#include "audio/SoundFileCodec.h"
 #include "audio/frmMediaPlayer.h"
 
 #include <QCoreApplication>
@@ -12,40 +10,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
-// A tone of the given length as the scrambled recording xp3/<name>.xp3.
-bool MakeRecording(const QString& dataFolder, const QString& name, double seconds)
-{
-    if (QStandardPaths::findExecutable("sox").isEmpty() || QStandardPaths::findExecutable("lame").isEmpty())
-        return false;
-    QDir().mkpath(dataFolder + "/xp3");
-    const QString wav = dataFolder + "/" + name + ".wav", mp3 = dataFolder + "/" + name + ".mp3";
-    if (QProcess::execute("sox", {"-n", "-r", "22050", "-c", "1", wav, "synth", QString::number(seconds), "sine", "440"}) != 0)
-        return false;
-    if (QProcess::execute("lame", {"--quiet", "-b", "32", wav, mp3}) != 0)
-        return false;
-    QFile in(mp3);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    QByteArray bytes = in.readAll();
-    PermuteSoundBytes(bytes);
-    QFile out(dataFolder + "/xp3/" + name + ".xp3");
-    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
-}
-
 QStringList PlayableCopies(const QString& tempFolder)
 {
     return QDir(tempFolder).entryList({"vrn_sound*.mp3"}, QDir::Files);
-}
-
-QList<QJsonObject> SoundEvents(const QString& tracePath)
-{
-    return TraceEvents(tracePath, "sound");
 }
 
 QString Describe(const QList<QJsonObject>& events)
@@ -59,12 +30,11 @@ QString Describe(const QList<QJsonObject>& events)
 class SoundPlayer : public ::testing::Test {
 protected:
     FixtureDataFolder data;
-    QString tracePath = data.tempFolder() + "/trace.jsonl";
+    TraceRecording trace;
 
     void SetUp() override
     {
-        Trace::openForTest(tracePath);
-        if (!MakeRecording(data.dataFolder(), "short", 0.3) || !MakeRecording(data.dataFolder(), "long", 4.0))
+        if (!WriteToneRecording(data.dataFolder(), "short", 0.3) || !WriteToneRecording(data.dataFolder(), "long", 4.0))
             GTEST_SKIP() << "sox and lame are needed to make test recordings";
     }
     void TearDown() override
@@ -72,7 +42,6 @@ protected:
         if (frmMediaPlayer* p = frmMediaPlayer::Loaded())
             UnloadForm(p);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Trace::openForTest(QString());
     }
 };
 }
@@ -83,7 +52,7 @@ TEST_F(SoundPlayer, NothingToPlayReturnsAtOnceWithoutACopy)
         frmMediaPlayer::Instance()->PlaySoundDecode(name);
         EXPECT_TRUE(PlayableCopies(data.tempFolder()).isEmpty()) << name.toStdString();
     }
-    EXPECT_TRUE(SoundEvents(tracePath).isEmpty());
+    EXPECT_TRUE(trace.events("sound").isEmpty());
 }
 
 TEST_F(SoundPlayer, PlaysToTheEndAndDeletesItsCopy)
@@ -96,7 +65,7 @@ TEST_F(SoundPlayer, PlaysToTheEndAndDeletesItsCopy)
     EXPECT_TRUE(copySeen) << "the playable copy exists while the sound plays";
     EXPECT_FALSE(player->IsPlaying());
     EXPECT_TRUE(PlayableCopies(data.tempFolder()).isEmpty());
-    EXPECT_EQ(Describe(SoundEvents(tracePath)), "short:play short:stopped");
+    EXPECT_EQ(Describe(trace.events("sound")), "short:play short:stopped");
 }
 
 TEST_F(SoundPlayer, ASecondRequestReplacesTheFirstAndEachCallDeletesItsOwnCopy)
@@ -115,7 +84,7 @@ TEST_F(SoundPlayer, ASecondRequestReplacesTheFirstAndEachCallDeletesItsOwnCopy)
     EXPECT_LT(clock.elapsed(), 3500);
     EXPECT_EQ(copiesDuringSecond, 2) << "the replaced call still holds its copy until its wait ends";
     EXPECT_TRUE(PlayableCopies(data.tempFolder()).isEmpty());
-    EXPECT_EQ(Describe(SoundEvents(tracePath)), "long:play short:play short:stopped long:stopped");
+    EXPECT_EQ(Describe(trace.events("sound")), "long:play short:play short:stopped long:stopped");
 }
 
 TEST_F(SoundPlayer, StoppingOrUnloadingThePlayerEndsTheWait)

@@ -1,0 +1,187 @@
+"""What the end-to-end scripts share: a private X server, the program
+started on a temporary folder of its own, its trace read as events, clicks
+inside its pages through the browser engine's remote debugging and on its
+native widgets through xdotool.
+"""
+import json
+import os
+import socket
+import subprocess
+import time
+import urllib.request
+
+import websocket
+
+TIMEOUT = 60
+MAIN_VIEWS = ("webListMain", "webListSub", "webSoundRule", "webWords")
+SCREEN = (1280, 1024)
+WINDOW = (1004, 724)
+
+
+def fail(message):
+    raise AssertionError(message)
+
+
+def wait_until(what, predicate, timeout=TIMEOUT):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.1)
+    fail("timed out waiting for " + what)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class XServer:
+    """A private X server of a known size, so window positions are known."""
+
+    def __init__(self):
+        read_fd, write_fd = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % SCREEN, "-nolisten", "tcp"],
+            pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as f:
+            number = f.readline().strip()
+        if not number:
+            fail("Xvfb did not start")
+        self.display = ":" + number
+
+    def stop(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+
+
+class Trace:
+    def __init__(self, path):
+        self.path = path
+
+    def events(self):
+        try:
+            with open(self.path, encoding="utf-8") as f:
+                # The program may be writing a line right now: read whole lines only.
+                return [json.loads(line) for line in f if line.endswith("\n") and line.strip()]
+        except FileNotFoundError:
+            return []
+
+    def wait_for(self, what, match, since=0, timeout=TIMEOUT):
+        return wait_until(what, lambda: next((e for e in self.events()[since:] if match(e)), None), timeout)
+
+
+class DevTools:
+    """Clicks inside the program's pages through the remote-debugging port."""
+
+    def __init__(self, port):
+        self.port = port
+        self.next_id = 0
+
+    def targets(self):
+        try:
+            with urllib.request.urlopen("http://127.0.0.1:%d/json/list" % self.port, timeout=5) as r:
+                return json.load(r)
+        except OSError:
+            return []
+
+    def target(self, view):
+        # Written pages are addressed page://frmmain/<view>/<n>; the newest counts.
+        def find():
+            found = [t for t in self.targets() if "/%s/" % view in t.get("url", "")]
+            return found[0] if found else None
+        return wait_until("a page in " + view, find)
+
+    def call(self, view, method, params):
+        ws = websocket.create_connection(self.target(view)["webSocketDebuggerUrl"], timeout=TIMEOUT,
+                                         suppress_origin=True)
+        try:
+            self.next_id += 1
+            ws.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
+            while True:
+                reply = json.loads(ws.recv())
+                if reply.get("id") == self.next_id:
+                    if "error" in reply:
+                        fail("%s failed: %s" % (method, reply["error"]))
+                    return reply.get("result", {})
+        finally:
+            ws.close()
+
+    def url(self, view):
+        found = [t["url"] for t in self.targets() if "/%s/" % view in t.get("url", "")]
+        return found[0] if found else None
+
+    def urls(self):
+        return {v: self.url(v) for v in MAIN_VIEWS}
+
+    def wait_for_new_pages(self, old, views):
+        """Waits until each view shows a page written after old was taken."""
+        for view in views:
+            wait_until("a new page shown in " + view,
+                       lambda: self.url(view) not in (None, old.get(view)) and self.evaluate(
+                           view, "document.readyState == 'complete' && document.visibilityState == 'visible'"))
+
+    def evaluate(self, view, expression):
+        result = self.call(view, "Runtime.evaluate", {"expression": expression, "returnByValue": True})
+        return result.get("result", {}).get("value")
+
+    def click(self, view, selector):
+        """A real mouse click (press and release) on the middle of an element."""
+        rect = wait_until(
+            selector + " in " + view,
+            lambda: self.evaluate(view, "(() => { const e = document.querySelector(%s); if (!e) return null;"
+                                        " const r = e.getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()"
+                                  % json.dumps(selector)))
+        for kind in ("mousePressed", "mouseReleased"):
+            self.call(view, "Input.dispatchMouseEvent",
+                      {"type": kind, "x": rect[0], "y": rect[1], "button": "left", "clickCount": 1})
+
+
+def expect_equal(what, got, want):
+    if got != want:
+        fail("%s:\n  got  %r\n  want %r" % (what, got, want))
+
+
+def window_click(display, x, y):
+    """Clicks window coordinates of the main window, centred on the screen."""
+    left, top = (SCREEN[0] - WINDOW[0]) // 2, (SCREEN[1] - WINDOW[1]) // 2
+    subprocess.run(["xdotool", "mousemove", str(left + x), str(top + y), "sleep", "0.2", "click", "1"],
+                   env=dict(os.environ, DISPLAY=display), check=True)
+
+
+def no_service_env():
+    """The web service at a closed port of our own: the startup hears of no
+    network (message 1) and goes on, whatever else runs on this machine."""
+    port = free_port()
+    return {"VARNELO_SERVICE_SITE_URL": "http://127.0.0.1:%d/" % port, "VARNELO_UPDATE_HOST": "127.0.0.1:%d" % port}
+
+
+def program_env(tmp, tmpdir, display, trace, port):
+    """The environment the program runs in: its own temporary folders, trace,
+    debugging port and display, no browser, no web service, and every message
+    answered OK."""
+    env = dict(os.environ, TMP=tmp, TMPDIR=tmpdir, DISPLAY=display, VARNELO_TRACE=trace.path,
+               QTWEBENGINE_REMOTE_DEBUGGING=str(port), VARNELO_NO_BROWSER="1", VARNELO_AUTO_ANSWER="OK",
+               QTWEBENGINE_CHROMIUM_FLAGS=os.environ.get("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox"),
+               **no_service_env())
+    env.pop("QT_QPA_PLATFORM", None)
+    return env
+
+
+def start_program(program, display, work, tmp=None):
+    """Starts the program on the temporary folder tmp (a new empty one below
+    work when not given). Returns the process, its trace, its pages and tmp."""
+    tmp = tmp or os.path.join(work, "tmp")
+    tmpdir = os.path.join(work, "tmpdir")
+    os.makedirs(tmp, exist_ok=True)
+    os.makedirs(tmpdir, exist_ok=True)
+    trace = Trace(os.path.join(work, "trace.jsonl"))
+    port = free_port()
+    proc = subprocess.Popen([program], env=program_env(tmp, tmpdir, display, trace, port))
+    return proc, trace, DevTools(port), tmp
