@@ -1,4 +1,5 @@
 #pragma once
+#include "ui/SkinLayout.h"
 #include "ui/SkinnedWindow.h"
 
 #include <QRect>
@@ -6,13 +7,7 @@
 
 class HtmlView;
 
-// Where an exercise window's controls sit (pixels, window coordinates).
-struct ExerciseLayout {
-    QRect webSelect;
-    QRect webMain;
-    QPoint imgClose;
-    QRect imgBackground;
-};
+using ExerciseLayout = SkinLayout::Exercise;
 
 // What the four exercise windows share: the skinned window with its unit
 // list on the left and its exercise page on the right, opening with a

@@ -5,7 +5,7 @@
 #include "ui/HtmlView.h"
 
 frmExam1::frmExam1()
-    : ExerciseWindow(1, {QRect(50, 138, 309, 551), QRect(396, 138, 571, 551), QPoint(904, 30), QRect(32, 84, 939, 611)})
+    : ExerciseWindow(1, SkinLayout::kExercises[0])
 {
 }
 

@@ -5,7 +5,7 @@
 #include "ui/HtmlView.h"
 
 frmExam2::frmExam2()
-    : ExerciseWindow(2, {QRect(52, 140, 307, 549), QRect(396, 138, 571, 551), QPoint(906, 30), QRect(32, 84, 939, 611)})
+    : ExerciseWindow(2, SkinLayout::kExercises[1])
 {
 }
 

@@ -6,7 +6,7 @@
 #include "ui/HtmlView.h"
 
 frmExam3::frmExam3()
-    : ExerciseWindow(3, {QRect(44, 148, 185, 537), QRect(256, 136, 711, 553), QPoint(902, 30), QRect(32, 82, 939, 615)})
+    : ExerciseWindow(3, SkinLayout::kExercises[2])
 {
 }
 

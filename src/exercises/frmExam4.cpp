@@ -7,7 +7,7 @@
 #include "ui/HtmlView.h"
 
 frmExam4::frmExam4()
-    : ExerciseWindow(4, {QRect(52, 126, 387, 567), QRect(502, 198, 433, 489), QPoint(904, 30), QRect(32, 82, 939, 615)})
+    : ExerciseWindow(4, SkinLayout::kExercises[3])
 {
     // Queued: playing waits in the event loop, which must not happen inside
     // the view's load notification.

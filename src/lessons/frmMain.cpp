@@ -10,6 +10,7 @@
 #include "app/OpenUrlInBrowser.h"
 #include "audio/frmMediaPlayer.h"
 #include "ui/HtmlView.h"
+#include "ui/SkinLayout.h"
 #include "ui/SkinPictures.h"
 #include "ui/frmMessage.h"
 
@@ -24,23 +25,7 @@ QPointer<frmMain> g_main;
 
 const char* const kMenuTips[6] = {"結束離開", "拼音跟讀練習", "例字跟讀練習", "音標認讀練習", "聽音拼字練習", "使用說明"};
 
-// Layout in window pixels.
-const QRect kBackgroundArea(40, 124, 927, 567);
-const QRect kFrameDesk(60, 272, 253, 386);
-const QRect kFrameTab(60, 226, 253, 46);
-const QRect kFrameTabSelect(68, 238, 99, 33);
-const QRect kFrameTabCaption(90, 288, 192, 27);
-const QRect kTypeButton(64, 142, 204, 61);
-const QRect kSoundButton(100, 576, 178, 60);
-const QRect kListMain(88, 322, 87, 239);
-const QRect kListSub(200, 322, 87, 239);
-const QRect kSoundRule(366, 194, 555, 137);
-const QRect kWords(366, 394, 555, 251);
-const QRect kClose(958, 12, 32, 25);
-// Menu buttons from left to right: entries 1 to 5, then the exit entry 0.
-constexpr int kMenuLeft[6] = {906, 636, 692, 746, 798, 852};
-constexpr int kMenuTop = 104;
-constexpr int kMenuSize = 48;
+using namespace SkinLayout;
 
 QPixmap Pic(const QString& name) { return SkinPicture(name); }
 
@@ -87,33 +72,33 @@ void frmMain::BuildControls()
     // Made in z-order: the areas behind first, then what lies on them.
     imgBackground = new QWidget(this);
     imgBackground->setObjectName(QStringLiteral("imgBackground"));
-    imgBackground->setGeometry(kBackgroundArea);
+    imgBackground->setGeometry(kMainBackgroundArea);
     imgBackground->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    picFrameDesk = Decoration(this, QStringLiteral("picFrameDesk"), kFrameDesk);
+    picFrameDesk = Decoration(this, QStringLiteral("picFrameDesk"), kMainFrameDesk);
     picFrameDesk->setPixmap(Pic(QStringLiteral("main/desk")));
 
     picFrameTab = new QLabel(this);
     picFrameTab->setObjectName(QStringLiteral("picFrameTab"));
-    picFrameTab->setGeometry(kFrameTab);
+    picFrameTab->setGeometry(kMainFrameTab);
     MarkClickable(picFrameTab);
     auto* tabSelect = new PictureButton(picFrameTab);
     tabSelect->setObjectName(QStringLiteral("imgFrameTabSelect"));
-    tabSelect->setGeometry(kFrameTabSelect.translated(-kFrameTab.topLeft()));
+    tabSelect->setGeometry(kMainFrameTabSelect.translated(-kMainFrameTab.topLeft()));
     connect(tabSelect, &PictureButton::clicked, this, &frmMain::imgFrameTabSelect_Click);
     imgFrameTabSelect = tabSelect;
 
-    picFrameTabCaption = Decoration(this, QStringLiteral("picFrameTabCaption"), kFrameTabCaption);
+    picFrameTabCaption = Decoration(this, QStringLiteral("picFrameTabCaption"), kMainFrameTabCaption);
 
     picTypeButton = new PictureButton(this);
     picTypeButton->setObjectName(QStringLiteral("picTypeButton"));
-    picTypeButton->setGeometry(kTypeButton);
+    picTypeButton->setGeometry(kMainTypeButton);
     connect(picTypeButton, &PictureButton::clicked, this, &frmMain::picTypeButton_Click);
 
     picBtnSoundPlay = new PictureButton(Pic(QStringLiteral("main/sound0")), Pic(QStringLiteral("main/sound1")),
                                         Pic(QStringLiteral("main/sound2")), this);
     picBtnSoundPlay->setObjectName(QStringLiteral("picBtnSoundPlay"));
-    picBtnSoundPlay->setGeometry(kSoundButton);
+    picBtnSoundPlay->setGeometry(kMainSoundButton);
     picBtnSoundPlay->installEventFilter(this);
     connect(picBtnSoundPlay, &PictureButton::clicked, this, &frmMain::picBtnSoundPlay_Click);
 
@@ -121,7 +106,7 @@ void frmMain::BuildControls()
         const QString stem = QStringLiteral("main/menu") + QString::number(i);
         picMenu[i] = new PictureButton(PicState(stem, 0), PicState(stem, 1), PicState(stem, 2), this);
         picMenu[i]->setObjectName(QStringLiteral("picMenu%1").arg(i));
-        picMenu[i]->setGeometry(kMenuLeft[i], kMenuTop, kMenuSize, kMenuSize);
+        picMenu[i]->setGeometry(kMainMenuLeft[i], kMainMenuTop, kMainMenuSize, kMainMenuSize);
         picMenu[i]->installEventFilter(this);
         connect(picMenu[i], &PictureButton::clicked, this, [this, i] { picMenu_Click(i); });
     }
@@ -130,10 +115,10 @@ void frmMain::BuildControls()
     webListSub = new HtmlView(objectName(), QStringLiteral("webListSub"), this);
     webSoundRule = new HtmlView(objectName(), QStringLiteral("webSoundRule"), this);
     webWords = new HtmlView(objectName(), QStringLiteral("webWords"), this);
-    webListMain->setGeometry(kListMain);
-    webListSub->setGeometry(kListSub);
-    webSoundRule->setGeometry(kSoundRule);
-    webWords->setGeometry(kWords);
+    webListMain->setGeometry(kMainListMain);
+    webListSub->setGeometry(kMainListSub);
+    webSoundRule->setGeometry(kMainSoundRule);
+    webWords->setGeometry(kMainWords);
     connect(webListMain, &HtmlView::commandReceived, this, &frmMain::webListMain_BeforeNavigate2);
     connect(webListSub, &HtmlView::commandReceived, this, &frmMain::webListSub_BeforeNavigate2);
     connect(webWords, &HtmlView::commandReceived, this, &frmMain::webWords_BeforeNavigate2);
@@ -141,7 +126,7 @@ void frmMain::BuildControls()
     for (HtmlView* v : {webListMain, webListSub, webSoundRule, webWords})
         v->hide();
 
-    MakeCloseButton(kClose);
+    MakeCloseButton(kMainClose);
 
     // The pictures that follow the browsing mode and sound type.
     picTypeButton->SetPictures(PicState(QStringLiteral("main/type0"), 0), PicState(QStringLiteral("main/type0"), 1),
@@ -212,7 +197,7 @@ void frmMain::picBG_MouseMove(QMouseEvent* event)
 {
     SkinnedWindow::picBG_MouseMove(event);
     const QPoint at = event->position().toPoint();
-    if (kBackgroundArea.contains(at) || kFrameDesk.contains(at))
+    if (kMainBackgroundArea.contains(at) || kMainFrameDesk.contains(at))
         picButtonsResetImage();
 }
 

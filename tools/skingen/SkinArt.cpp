@@ -1,11 +1,14 @@
 #include "SkinArt.h"
+#include "ui/SkinLayout.h"
 
 #include <QFontDatabase>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 // The program's look: a sky-blue header with a soft wave, warm cream
 // bodies, white panels behind every page view, orange for what is chosen,
@@ -13,6 +16,7 @@
 // anti-aliasing against the see-through magenta, so no pink fringe shows.
 
 namespace {
+using namespace SkinLayout;
 const QColor kKey(255, 0, 255);
 const QColor kSky(0x52, 0xB0, 0xEC);
 const QColor kSkyDeep(0x2E, 0x86, 0xCF);
@@ -245,7 +249,7 @@ void listWells(QPainter& p, const QPointF& deskTopLeft)
 
 QImage mainBackground()
 {
-    QImage img = keyedCanvas(1004, 724);
+    QImage img = keyedCanvas(kWindowSize.width(), kWindowSize.height());
     QPainter p(&img);
     windowBody(p, img.size(), 26);
     header(p, 1004, 126, 16);
@@ -255,31 +259,36 @@ QImage mainBackground()
 
     cardArea(p, QRectF(28, 132, 948, 570));
 
-    // Shelf under the six menu buttons (636 .. 954, 104, 48 x 48).
+    // Shelf under the six menu buttons.
+    const int menuLeft = *std::min_element(std::begin(kMainMenuLeft), std::end(kMainMenuLeft));
+    const int menuRight = *std::max_element(std::begin(kMainMenuLeft), std::end(kMainMenuLeft)) + kMainMenuSize;
+    const QRectF shelf = QRectF(menuLeft, kMainMenuTop, menuRight - menuLeft, kMainMenuSize).adjusted(-14, -8, 14, 8);
     p.setPen(Qt::NoPen);
     for (int i = 4; i >= 1; --i) {
         p.setBrush(QColor(0x20, 0x50, 0x80, 14));
-        p.drawRoundedRect(QRectF(622, 96 + i, 346, 64), 32, 32);
+        p.drawRoundedRect(shelf.translated(0, i), 32, 32);
     }
     p.setBrush(Qt::white);
     p.setPen(QPen(kPanelLine, 1.2));
-    p.drawRoundedRect(QRectF(622, 96, 346, 64), 32, 32);
+    p.drawRoundedRect(shelf, 32, 32);
 
     // Left column: type button slot, tab strip and the lists' desk.
-    desk(p, QRectF(60, 272, 253, 386), true);
-    listWells(p, QPointF(60, 272));
+    desk(p, QRectF(kMainFrameDesk), true);
+    listWells(p, kMainFrameDesk.topLeft());
 
     // Right column: rule page and word table.
-    caption(p, QPointF(358, 152), QStringLiteral("發音規則"));
-    panel(p, QRectF(356, 184, 575, 157));
-    caption(p, QPointF(358, 352), QStringLiteral("例字"));
-    panel(p, QRectF(356, 384, 575, 271));
+    const QRectF rulePanel = QRectF(kMainSoundRule).adjusted(-kPanelMargin, -kPanelMargin, kPanelMargin, kPanelMargin);
+    const QRectF wordPanel = QRectF(kMainWords).adjusted(-kPanelMargin, -kPanelMargin, kPanelMargin, kPanelMargin);
+    caption(p, rulePanel.topLeft() + QPointF(2, -32), QStringLiteral("發音規則"));
+    panel(p, rulePanel);
+    caption(p, wordPanel.topLeft() + QPointF(2, -32), QStringLiteral("例字"));
+    panel(p, wordPanel);
     return img;
 }
 
 QImage deskPicture()
 {
-    QImage img = clearCanvas(253, 386);
+    QImage img = clearCanvas(kMainFrameDesk.width(), kMainFrameDesk.height());
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     desk(p, QRectF(0.5, 0.5, 252, 381), true);
@@ -516,15 +525,15 @@ struct ExamLayout {
 
 QImage examBackground(const ExamLayout& e)
 {
-    QImage img = keyedCanvas(1004, 724);
+    QImage img = keyedCanvas(kWindowSize.width(), kWindowSize.height());
     QPainter p(&img);
     windowBody(p, img.size(), 26);
     header(p, 1004, 84, 12);
     logo(p, QRectF(30, 14, 50, 50));
     text(p, QRectF(92, 10, 700, 56), Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(e.title), cjk(30, true), Qt::white);
 
-    const QRectF selectPanel = QRectF(e.select).adjusted(-10, -10, 10, 10);
-    const QRectF pagePanel = QRectF(e.page).adjusted(-10, -10, 10, 10);
+    const QRectF selectPanel = QRectF(e.select).adjusted(-kPanelMargin, -kPanelMargin, kPanelMargin, kPanelMargin);
+    const QRectF pagePanel = QRectF(e.page).adjusted(-kPanelMargin, -kPanelMargin, kPanelMargin, kPanelMargin);
     caption(p, QPointF(selectPanel.left() + 2, selectPanel.top() - 33), QStringLiteral("請選擇以下練習主題"));
     panel(p, selectPanel);
     if (e.instruction.size() == 1) {
@@ -855,11 +864,11 @@ QList<SkinArtItem> AllSkinArt()
     }
 
     const ExamLayout exams[4] = {
-        {"【拼音跟讀練習】", QRect(50, 138, 309, 551), QRect(396, 138, 571, 551), {QStringLiteral("請按下喇叭圖示，跟著念拼音")}},
-        {"【例字跟讀練習】", QRect(52, 140, 307, 549), QRect(396, 138, 571, 551), {QStringLiteral("請按下喇叭圖示，跟著念例字")}},
-        {"【音標認讀練習】", QRect(44, 148, 185, 537), QRect(256, 136, 711, 553),
+        {"【拼音跟讀練習】", kExercises[0].webSelect, kExercises[0].webMain, {QStringLiteral("請按下喇叭圖示，跟著念拼音")}},
+        {"【例字跟讀練習】", kExercises[1].webSelect, kExercises[1].webMain, {QStringLiteral("請按下喇叭圖示，跟著念例字")}},
+        {"【音標認讀練習】", kExercises[2].webSelect, kExercises[2].webMain,
          {QStringLiteral("請按下喇叭圖示，聽一聽，再找出正確的音標")}},
-        {"【聽音拼字練習】", QRect(52, 126, 387, 567), QRect(502, 198, 433, 489),
+        {"【聽音拼字練習】", kExercises[3].webSelect, kExercises[3].webMain,
          {QStringLiteral("請按下喇叭，聽一聽，再把單字拼寫出來。"), QStringLiteral("如果需要提示，請按下方三種提示按鍵中的任一個。")}},
     };
     for (int e = 0; e < 4; ++e) {
