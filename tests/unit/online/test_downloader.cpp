@@ -3,6 +3,7 @@
 #include "online/DownloadStatus.h"
 #include "online/OnlineNetwork.h"
 #include "online/clsUrlDownload.h"
+#include "support/TestSupport.h"
 
 #include <QFile>
 #include <QNetworkDiskCache>

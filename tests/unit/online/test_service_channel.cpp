@@ -2,6 +2,7 @@
 
 #include "app/AppValues.h"
 #include "online/ServiceChannel.h"
+#include "support/TestSupport.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
