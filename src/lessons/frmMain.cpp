@@ -188,7 +188,7 @@ void frmMain::picBG_MouseDown(QMouseEvent* event)
     // The content area and the panel behind the lists lie over the background
     // and take their own presses: only the frame around them drags the window.
     const QPoint at = event->position().toPoint();
-    if (kBackgroundArea.contains(at) || kFrameDesk.contains(at))
+    if (kMainBackgroundArea.contains(at) || kMainFrameDesk.contains(at))
         return;
     SkinnedWindow::picBG_MouseDown(event);
 }
