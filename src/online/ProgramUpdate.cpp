@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
 #include <QProcess>
 
 namespace {
@@ -96,7 +95,7 @@ void InstallUpdaterFiles(const QString& appFolder, const QString& updaterFolder)
 
 void InstallUpdater()
 {
-    frmMessage::ProgressMsgBox(QStringLiteral("3001"), 0, QString(), QStringLiteral("0"));
+    frmMessage::ProgressMsgBox(MessageId::PreparingData, MessageIcon::Information, QString(), MessageCaption::Information);
     InstallUpdaterFiles(AppFolder(), UpdaterFolder());
     frmMessage::UnloadMessage();
 }
@@ -123,15 +122,13 @@ bool LaunchUpdater(const QString& mode)
     // arguments, as a command line "vrn_updater host" would give them.
     const QStringList args{mode.trimmed(), App().UpdateHost};
     if (CheckFileExists(program)) {
-        if (Trace::enabled())
-            Trace::event(QStringLiteral("process"), {{QStringLiteral("program"), program},
-                                                     {QStringLiteral("args"), QJsonArray::fromStringList(args)}});
+        Trace::process(program, args);
         if (QProcess::startDetached(program, args, QDir::rootPath()))
             return true;
     }
     // Missing or not startable: ending the program now would leave the
     // learner with nothing running.
-    frmMessage::MessageBox(QStringLiteral("5"), 1, QStringLiteral("OK"), QStringLiteral("1"));
+    frmMessage::MessageBox(MessageId::UpdaterNotStarted, MessageIcon::Error, MessageButtons::Ok, MessageCaption::Error);
     return false;
 }
 
@@ -140,23 +137,23 @@ bool OfferProgramUpdate()
     const QString program = ProgramVersion();
     const QString current = GetServerVersion(App().ProductCode);
     if (current == kConnectFailed) {
-        frmMessage::MessageBox(QStringLiteral("1"), 1, QStringLiteral("OK"), QStringLiteral("1"));
+        frmMessage::MessageBox(MessageId::ConnectionFailed, MessageIcon::Error, MessageButtons::Ok, MessageCaption::Error);
         return false;
     }
     const QString reinstall = GetServerVersion(QStringLiteral("vrnbig"));
     if (reinstall == kConnectFailed) {
-        frmMessage::MessageBox(QStringLiteral("1"), 1, QStringLiteral("OK"), QStringLiteral("1"));
+        frmMessage::MessageBox(MessageId::ConnectionFailed, MessageIcon::Error, MessageButtons::Ok, MessageCaption::Error);
         return false;
     }
 
     QString mode;
     if (IsNewerVersion(reinstall, program)) {
-        frmMessage::MessageBox(QStringLiteral("47"), 2, QStringLiteral("YES_NO"), QStringLiteral("3"));
+        frmMessage::MessageBox(MessageId::ReinstallOffered, MessageIcon::Question, MessageButtons::YesNo, MessageCaption::SoftwareUpdate);
         mode = QStringLiteral("vrn_reinstaller ");
     } else if (IsNewerVersion(current, program)) {
         const bool mustReinstall = GetUpdateKind(current) == QLatin1String("9");
-        frmMessage::MessageBox(mustReinstall ? QStringLiteral("47") : QStringLiteral("4"), 2, QStringLiteral("YES_NO"),
-                    QStringLiteral("3"));
+        frmMessage::MessageBox(mustReinstall ? MessageId::ReinstallOffered : MessageId::ProgramUpdateOffered,
+                               MessageIcon::Question, MessageButtons::YesNo, MessageCaption::SoftwareUpdate);
         mode = mustReinstall ? QStringLiteral("vrn_reinstaller ") : QStringLiteral("vrn_updater ");
     } else {
         return false;
