@@ -73,6 +73,9 @@ Result Extract(const OpenArchive& open, std::vector<Entry>* entries, std::string
                 d = ARCHIVE_FATAL;
                 break;
             }
+            // Per block, so a window stays alive through one large file.
+            if (progress)
+                progress(archive_filter_bytes(a, -1));
         }
         if (d != ARCHIVE_EOF) {
             result = Fail(kFailed, error, std::string("cannot unpack ") + archive_entry_pathname(entry) + ": "
@@ -84,8 +87,6 @@ Result Extract(const OpenArchive& open, std::vector<Entry>* entries, std::string
                                               + archive_error_string(disk));
             break;
         }
-        if (progress)
-            progress(archive_filter_bytes(a, -1));
     }
     if (result == kOk && r != ARCHIVE_EOF)
         result = Fail(kFailed, error, std::string("the archive is damaged: ") + archive_error_string(a));

@@ -25,7 +25,7 @@ struct Entry {
 // Opens a fresh reader at the start of the archive (tar and gzip support
 // set), or returns null with the reason in *error. Called once per pass.
 using OpenArchive = std::function<struct archive*(std::string* error)>;
-// Called after each file with the archive bytes read so far.
+// Called as the unpack goes on with the archive bytes read so far.
 using Progress = std::function<void(std::int64_t bytesRead)>;
 
 // Why an entry must not be unpacked, or empty when it may.

@@ -38,6 +38,7 @@ frmUpdater::frmUpdater()
     track->setPixmap(SkinPicture(QStringLiteral("progress/track")));
     track->move(1, 1);
     track->adjustSize();
+    m_fill = SkinPicture(QStringLiteral("progress/fill"));
     picProgressFill = new QLabel(picProgress);
     picProgressFill->move(1, 1);
 
@@ -60,10 +61,13 @@ frmUpdater::frmUpdater()
 
 void frmUpdater::ShowStep(const QString& text, int percent)
 {
-    m_percent = std::clamp(percent, 0, 100);
-    lblMessage->setText(text);
-    const QPixmap fill = SkinPicture(QStringLiteral("progress/fill"));
-    picProgressFill->setPixmap(fill.copy(0, 0, std::max(1, fill.width() * m_percent / 100), fill.height()));
+    if (lblMessage->text() != text)
+        lblMessage->setText(text);
+    percent = std::clamp(percent, 0, 100);
+    if (percent == m_percent)
+        return;
+    m_percent = percent;
+    picProgressFill->setPixmap(m_fill.copy(0, 0, std::max(1, m_fill.width() * m_percent / 100), m_fill.height()));
     picProgressFill->adjustSize();
     picProgressFill->setVisible(m_percent > 0);
     lblPercent->setText(QStringLiteral("%1%").arg(m_percent));

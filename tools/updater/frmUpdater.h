@@ -16,9 +16,6 @@ public:
     // presses it).
     void ShowMessageAndWait(const QString& text);
 
-    QString messageText() const { return lblMessage->text(); }
-    int percent() const { return m_percent; }
-
 private:
     QLabel* lblCaption = nullptr;
     QLabel* lblMessage = nullptr;
@@ -26,6 +23,7 @@ private:
     QLabel* picProgressFill = nullptr;
     QLabel* lblPercent = nullptr;
     PictureButton* cmdOK = nullptr;
-    int m_percent = 0;
+    QPixmap m_fill;
+    int m_percent = -1;
     bool m_answered = false;
 };
