@@ -65,3 +65,12 @@ for clients in 1 8; do
   ratio="$(awk -v a="$n_rps" -v b="$d_rps" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }')"
   printf '%-8s | %10s/s %8s dl/s | %10s/s %8s dl/s | %s\n' "$clients" "$d_tps" "$d_rps" "$n_tps" "$n_rps" "$ratio"
 done
+
+# What the errors were, as nginx saw them.
+echo
+echo "nginx answers by status: $(awk '{print $9}' "$work/served/access.log" | sort | uniq -c | awk '{printf "%s x%s  ", $2, $1}')"
+reasons="$(sed -e 's/^[0-9\/: ]*\[[a-z]*\] [0-9#]*: \*[0-9]* //' -e 's/, client.*//' "$work/served/error.log" | sort | uniq -c | sort -rn | head -3)"
+if [[ -n "$reasons" ]]; then
+  echo "nginx errors:"
+  echo "$reasons"
+fi

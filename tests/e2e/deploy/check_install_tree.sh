@@ -29,6 +29,8 @@ expect() {
 }
 expect bin/varnelo
 expect bin/varnelo-service
+# The updater goes with the program whenever the build has one.
+[[ -x "$build/bin/varnelo-updater" ]] && expect bin/varnelo-updater
 expect share/varnelo/vrndata.giz
 expect share/varnelo/vrndata.giz.sig
 expect share/applications/$id.desktop
