@@ -114,8 +114,15 @@ def main():
             if e["ev"] in ("request", "download") and not str(e.get("url", "")).startswith(proxy):
                 fail("the program went around the proxy: %r" % e)
         asked = [e for e in trace.events() if e["ev"] == "request"]
-        print("program: %d request(s) and %d download event(s) through the proxy"
-              % (len(asked), sum(1 for e in trace.events() if e["ev"] == "download")))
+        downloads = [e for e in trace.events() if e["ev"] == "download"]
+        # A program that asks for the content version must fetch the newer
+        # content announced here, whole, through the proxy.
+        if any("p_all_getdbver.asp" in e["url"] for e in asked):
+            size = os.path.getsize(os.path.join(giz, "vrndata.giz"))
+            if not any(e["state"] == "complete" and e["url"] == proxy + "vrn_download/vrndata.giz" and e["bytes"] == size
+                       for e in downloads):
+                fail("the program did not download the announced content through the proxy: %r" % downloads)
+        print("program: %d request(s) and %d download event(s) through the proxy" % (len(asked), len(downloads)))
         print("behind nginx end to end: passed")
     finally:
         if program and program.poll() is None:
