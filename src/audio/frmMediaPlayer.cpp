@@ -1,8 +1,8 @@
 #include "frmMediaPlayer.h"
 
-#include "SoundFileCodec.h"
+#include "codecs/SoundFileCodec.h"
 #include "app/AppValues.h"
-#include "app/Forms.h"
+#include "ui/Forms.h"
 #include "app/Trace.h"
 #include "data/FileHelpers.h"
 #include "ui/SkinnedWindow.h"

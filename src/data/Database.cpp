@@ -3,8 +3,6 @@
 #include "RecordSet.h"
 #include "SqlTexts.h"
 #include "app/AppValues.h"
-#include "app/OpenUrlInBrowser.h"
-#include "app/SystemBox.h"
 
 #include <QOperatingSystemVersion>
 #include <QSysInfo>
@@ -55,20 +53,10 @@ QString DatabasePathFromConnectionString(const QString& connectionString)
     return QString();
 }
 
-bool CheckDatabaseEngine()
+bool DatabaseEngineMissing()
 {
     if (GetOSVersion() != QLatin1String("2.6.1"))
-        return true;
+        return false;
     RecordSet probe(Sql::EngineCheck());
-    if (probe.IsOpen())
-        return true;
-    const QString cr2 = QStringLiteral("\r\r");
-    ShowSystemBox(QStringLiteral("安裝提示"),
-                  QStringLiteral("您的作業系統是 Windows 7，且並未安裝有 AccessDatabaseEngine.exe ") + cr2
-                      + QStringLiteral("這個套件是用作支援謮寫資料庫，是本軟體所需。") + cr2
-                      + QStringLiteral("請按下 [確定] 後，將帶您前往下載該檔案") + cr2
-                      + QStringLiteral("出現下載的詢問視窗時，請直接按 [執行]，並依照畫面指示進行安裝"),
-                  SystemBoxIcon::Warning);
-    OpenUrlInBrowser(App().ServiceSiteUrl + QStringLiteral("p_download_ace.asp"));
-    return false;
+    return !probe.IsOpen();
 }

@@ -10,7 +10,6 @@ QString ConnectionStringFor(const QString& osVersion, const QString& dataFolder)
 void BuildConnectionString();
 // The database file named by "Data Source=" or "DBQ=" (empty when neither).
 QString DatabasePathFromConnectionString(const QString& connectionString);
-// Startup check: on Windows 7 only, tells how to install the database engine
-// when the content database cannot be opened, opens the download page and
-// ends the program. Returns false when the program must end.
-bool CheckDatabaseEngine();
+// True on Windows 7 only, when the content database cannot be opened there:
+// the database engine is not installed. The startup tells the user.
+bool DatabaseEngineMissing();

@@ -1,6 +1,6 @@
 #include "ExerciseFeedback.h"
 
-#include "app/SystemBox.h"
+#include "ui/SystemBox.h"
 
 void ShowExerciseFeedback(int exercise, ExerciseAction action)
 {

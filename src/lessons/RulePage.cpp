@@ -1,6 +1,6 @@
 #include "RulePage.h"
 
-#include "RulePageCodec.h"
+#include "codecs/RulePageCodec.h"
 #include "app/AppValues.h"
 #include "data/FileHelpers.h"
 #include "pages/PageFrame.h"

@@ -2,7 +2,7 @@
 
 #include "FadeRule.h"
 #include "SharedPictures.h"
-#include "app/Forms.h"
+#include "ui/Forms.h"
 #include "app/Trace.h"
 
 #include <QBitmap>

@@ -2,7 +2,7 @@
 
 #include "app/AppValues.h"
 #include "app/Trace.h"
-#include "audio/SoundFileCodec.h"
+#include "codecs/SoundFileCodec.h"
 #include "data/ContentSchema.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "Recordings.h"
 #include "VoicePhones.h"
-#include "lessons/RulePageCodec.h"
+#include "codecs/RulePageCodec.h"
 
 #include <QDir>
 #include <QFileInfo>

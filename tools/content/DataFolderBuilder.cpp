@@ -5,7 +5,7 @@
 #include "GlyphImages.h"
 #include "PageIcons.h"
 #include "Recordings.h"
-#include "lessons/RulePageCodec.h"
+#include "codecs/RulePageCodec.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 
 #include "VoicePhones.h"
 
-#include "audio/SoundFileCodec.h"
+#include "codecs/SoundFileCodec.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/SystemBox.h"
+#include "ui/SystemBox.h"
 #include "ui/HtmlView.h"
 
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "ExerciseGui.h"
 #include "app/AppValues.h"
-#include "app/Forms.h"
+#include "ui/Forms.h"
 #include "exercises/ExerciseWindowTable.h"
 #include "lessons/ExerciseLauncher.h"
 #include "exercises/frmExam1.h"

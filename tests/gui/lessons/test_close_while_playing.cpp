@@ -4,7 +4,7 @@
 // exit procedure ends the event loops of the program it runs in.)
 #include "support/TestSupport.h"
 #include "app/AppValues.h"
-#include "app/Forms.h"
+#include "ui/Forms.h"
 #include "lessons/frmMain.h"
 #include "ui/HtmlView.h"
 

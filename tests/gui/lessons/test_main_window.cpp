@@ -3,10 +3,10 @@
 // hand-over to the exercise windows.
 #include "support/TestSupport.h"
 #include "app/AppValues.h"
-#include "app/Forms.h"
+#include "ui/Forms.h"
 #include "audio/frmMediaPlayer.h"
 #include "lessons/ExerciseLauncher.h"
-#include "lessons/RulePageCodec.h"
+#include "codecs/RulePageCodec.h"
 #include "lessons/frmMain.h"
 #include "ui/HtmlView.h"
 

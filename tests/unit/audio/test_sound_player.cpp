@@ -2,7 +2,7 @@
 // encoded to MP3 and scrambled the way the content builder stores it.
 #include "support/TestSupport.h"
 #include "app/AppValues.h"
-#include "app/Forms.h"
+#include "ui/Forms.h"
 #include "audio/frmMediaPlayer.h"
 
 #include <QCoreApplication>

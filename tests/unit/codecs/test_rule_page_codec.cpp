@@ -1,4 +1,4 @@
-#include "lessons/RulePageCodec.h"
+#include "codecs/RulePageCodec.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "audio/SoundFileCodec.h"
+#include "codecs/SoundFileCodec.h"
 
 #include <QFile>
 #include <QTemporaryDir>

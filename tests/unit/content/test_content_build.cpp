@@ -2,8 +2,8 @@
 #include "DataFolderBuilder.h"
 #include "Recordings.h"
 #include "VoicePhones.h"
-#include "audio/SoundFileCodec.h"
-#include "lessons/RulePageCodec.h"
+#include "codecs/SoundFileCodec.h"
+#include "codecs/RulePageCodec.h"
 #include "pages/GlyphNames.h"
 
 #include <QDir>

@@ -110,7 +110,7 @@ TEST(OsVersion, HasThreeNumbersAndIsNotWindows7Here)
     const QString v = GetOSVersion();
     EXPECT_TRUE(QRegularExpression("^\\d+\\.\\d+\\.\\d+$").match(v).hasMatch()) << v.toStdString();
     EXPECT_NE(v, "2.6.1");
-    EXPECT_TRUE(CheckDatabaseEngine());
+    EXPECT_FALSE(DatabaseEngineMissing());
 }
 
 TEST(NewUniqueStamp, RuleAndFormat)

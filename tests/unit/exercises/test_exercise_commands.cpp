@@ -1,4 +1,4 @@
-#include "app/SystemBox.h"
+#include "ui/SystemBox.h"
 #include "exercises/ExerciseCommands.h"
 #include "exercises/ExerciseFeedback.h"
 

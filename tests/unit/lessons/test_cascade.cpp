@@ -3,7 +3,7 @@
 #include "support/TestSupport.h"
 #include "app/AppValues.h"
 #include "lessons/RulePage.h"
-#include "lessons/RulePageCodec.h"
+#include "codecs/RulePageCodec.h"
 #include "lessons/SoundLists.h"
 #include "lessons/WordTable.h"
 #include "pages/PageFrame.h"

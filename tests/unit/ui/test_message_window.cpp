@@ -1,5 +1,5 @@
 #include "app/AppValues.h"
-#include "app/Forms.h"
+#include "ui/Forms.h"
 #include "ui/frmMessage.h"
 
 #include <QApplication>

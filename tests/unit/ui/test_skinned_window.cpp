@@ -1,4 +1,4 @@
-#include "app/Forms.h"
+#include "ui/Forms.h"
 #include "ui/SkinPictures.h"
 #include "ui/SkinnedWindow.h"
 

@@ -1,15 +1,16 @@
 #include "frmStartUp.h"
 
-#include "AppValues.h"
-#include "ExitProgram.h"
-#include "Forms.h"
-#include "SystemBox.h"
-#include "Trace.h"
+#include "app/AppValues.h"
+#include "app/Trace.h"
 #include "data/Database.h"
 #include "lessons/frmMain.h"
 #include "online/PrepareContentData.h"
 #include "online/ProgramUpdate.h"
+#include "ui/ExitProgram.h"
+#include "ui/Forms.h"
+#include "ui/OpenUrlInBrowser.h"
 #include "ui/SkinnedWindow.h"
+#include "ui/SystemBox.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -78,6 +79,21 @@ bool frmStartUp::Form_Load()
     // Loaded and out of sight; becoming active hands the focus to the main window.
     show();
     return true;
+}
+
+bool frmStartUp::CheckDatabaseEngine()
+{
+    if (!DatabaseEngineMissing())
+        return true;
+    const QString cr2 = QStringLiteral("\r\r");
+    ShowSystemBox(QStringLiteral("安裝提示"),
+                  QStringLiteral("您的作業系統是 Windows 7，且並未安裝有 AccessDatabaseEngine.exe ") + cr2
+                      + QStringLiteral("這個套件是用作支援謮寫資料庫，是本軟體所需。") + cr2
+                      + QStringLiteral("請按下 [確定] 後，將帶您前往下載該檔案") + cr2
+                      + QStringLiteral("出現下載的詢問視窗時，請直接按 [執行]，並依照畫面指示進行安裝"),
+                  SystemBoxIcon::Warning);
+    OpenUrlInBrowser(App().ServiceSiteUrl + QStringLiteral("p_download_ace.asp"));
+    return false;
 }
 
 void frmStartUp::changeEvent(QEvent* event)

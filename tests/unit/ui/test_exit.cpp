@@ -1,5 +1,5 @@
-#include "app/ExitProgram.h"
-#include "app/Forms.h"
+#include "ui/ExitProgram.h"
+#include "ui/Forms.h"
 
 #include <QCoreApplication>
 #include <QFile>

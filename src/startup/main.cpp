@@ -1,4 +1,4 @@
-#include "ExitProgram.h"
+#include "ui/ExitProgram.h"
 #include "SingleInstance.h"
 #include "exercises/ExerciseWindowTable.h"
 #include "frmStartUp.h"

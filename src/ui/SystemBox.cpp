@@ -1,6 +1,6 @@
 #include "SystemBox.h"
 
-#include "Trace.h"
+#include "app/Trace.h"
 
 #include <QMessageBox>
 

@@ -1,6 +1,6 @@
 #include "Forms.h"
 
-#include "Trace.h"
+#include "app/Trace.h"
 
 #include <QPointer>
 #include <QWidget>

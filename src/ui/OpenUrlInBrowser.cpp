@@ -1,7 +1,7 @@
 #include "OpenUrlInBrowser.h"
 
 #include "SystemBox.h"
-#include "Trace.h"
+#include "app/Trace.h"
 
 #include <QDesktopServices>
 #include <QProcess>

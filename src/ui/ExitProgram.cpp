@@ -1,7 +1,7 @@
 #include "ExitProgram.h"
 
 #include "Forms.h"
-#include "Trace.h"
+#include "app/Trace.h"
 
 #include <QCoreApplication>
 #include <QWidget>

@@ -19,6 +19,9 @@ public:
     bool Form_Load();
 
     static bool IsStandardDpi();
+    // On Windows 7 without the database engine: tells how to install it,
+    // opens the download page and returns false (the program ends).
+    static bool CheckDatabaseEngine();
 
     // Gives the input focus to the main window when the startup window
     // becomes active; nothing happens when the main window cannot take it.
