@@ -50,7 +50,7 @@ set(CPACK_COMPONENT_PROGRAM_DESCRIPTION "English phonics self-study for Traditio
 # fonts its pages and skin are drawn with, and the GStreamer elements that
 # decode the MP3 recordings.
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS
-  "libqt6sql6-sqlite, libqt6webenginecore6-bin, fonts-noto-cjk, fonts-dejavu-core, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good")
+  "libqt6sql6-sqlite, libqt6webenginecore6-bin, fonts-noto-cjk, fonts-dejavu-core, fonts-liberation2, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good")
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS "xdg-utils")
 
 set(CPACK_DEBIAN_SERVICE_PACKAGE_NAME varnelo-service)
