@@ -1,8 +1,8 @@
 #include "ProgramUpdate.h"
 
-#include "FileVersion.h"
+#include "app/FileVersion.h"
 #include "ServiceChannel.h"
-#include "VersionRules.h"
+#include "app/VersionRules.h"
 #include "app/AppValues.h"
 #include "app/Trace.h"
 #include "data/FileHelpers.h"

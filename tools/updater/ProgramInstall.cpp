@@ -2,8 +2,8 @@
 
 #include "ProgramPackage.h"
 
-#include "online/FileVersion.h"
-#include "online/VersionRules.h"
+#include "app/FileVersion.h"
+#include "app/VersionRules.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,12 +4,12 @@
 #include "frmUpdater.h"
 
 #include "app/AppValues.h"
-#include "app/OpenUrlInBrowser.h"
+#include "ui/OpenUrlInBrowser.h"
 #include "data/PackageSignature.h"
-#include "online/FileVersion.h"
+#include "app/FileVersion.h"
 #include "online/OnlineNetwork.h"
 #include "online/ServiceChannel.h"
-#include "online/VersionRules.h"
+#include "app/VersionRules.h"
 #include "online/clsUrlDownload.h"
 
 #include <QCoreApplication>

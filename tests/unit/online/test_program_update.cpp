@@ -1,7 +1,7 @@
 // Version rules, file versions and the updater's working copy.
-#include "online/FileVersion.h"
+#include "app/FileVersion.h"
 #include "online/ProgramUpdate.h"
-#include "online/VersionRules.h"
+#include "app/VersionRules.h"
 
 #include <QDir>
 #include <QFile>
