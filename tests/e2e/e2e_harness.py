@@ -5,6 +5,7 @@ native widgets through xdotool.
 """
 import json
 import os
+import shutil
 import socket
 import subprocess
 import time
@@ -185,3 +186,17 @@ def start_program(program, display, work, tmp=None):
     port = free_port()
     proc = subprocess.Popen([program], env=program_env(tmp, tmpdir, display, trace, port))
     return proc, trace, DevTools(port), tmp
+
+
+def clean_up(procs, xserver, work):
+    """Ends what a script started: programs still running, the X server, and
+    the work folder (kept, and named, when VARNELO_KEEP_E2E is set)."""
+    for proc in procs:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait(10)
+    xserver.stop()
+    if os.environ.get("VARNELO_KEEP_E2E") is None:
+        shutil.rmtree(work, ignore_errors=True)
+    else:
+        print("kept", work)

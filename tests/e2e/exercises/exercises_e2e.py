@@ -230,14 +230,7 @@ def main():
     try:
         Exercises(proc, trace, devtools, x.display, tmp, shots).run()
     finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait(10)
-        x.stop()
-        if os.environ.get("VARNELO_KEEP_E2E") is None:
-            shutil.rmtree(work, ignore_errors=True)
-        else:
-            print("kept", work)
+        harness.clean_up([proc], x, work)
     print("exercises end to end: passed")
     return 0
 

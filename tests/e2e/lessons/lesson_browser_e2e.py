@@ -13,7 +13,6 @@ usage: lesson_browser_e2e.py <build/bin folder> [screenshot.png]
 """
 import glob
 import os
-import shutil
 import sqlite3
 import subprocess
 import sys
@@ -22,7 +21,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
-from e2e_harness import (MAIN_VIEWS as VIEWS, XServer, expect_equal, fail,  # noqa: E402
+from e2e_harness import (MAIN_VIEWS as VIEWS, XServer, clean_up, expect_equal, fail,  # noqa: E402
                          start_program, wait_until, window_click)
 
 
@@ -90,15 +89,7 @@ def main():
         procs.append(proc)
         close_button_ends_without_asking(proc, trace, x.display)
     finally:
-        for proc in procs:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait(10)
-        x.stop()
-        if os.environ.get("VARNELO_KEEP_E2E") is None:
-            shutil.rmtree(work, ignore_errors=True)
-        else:
-            print("kept", work)
+        clean_up(procs, x, work)
     print("lesson browser end to end: passed")
     return 0
 
