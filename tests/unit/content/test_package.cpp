@@ -1,4 +1,6 @@
+#include "ArchiveUnpack.h"
 #include "ContentTestSupport.h"
+#include "ProgramPackage.h"
 #include "PackageWriter.h"
 #include "data/PackageSignature.h"
 
@@ -138,6 +140,66 @@ TEST(PackageStub, RefusesHostileEntriesBeforeWritingAnything)
         EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/link")));
         EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/hard")));
     }
+}
+
+// The updater unpacks in one pass into a folder of its own: each entry is
+// refused before it is written, and nothing lands outside the folder.
+TEST(ProgramPackageUnpack, RefusesHostileEntriesInOnePass)
+{
+    const std::pair<const char*, Entry> cases[] = {
+        {"parent traversal", {"../evil.txt", "x"}},
+        {"traversal inside a path", {"bin/../../evil.txt", "x"}},
+        {"symbolic link", {"bin/link", {}, Entry::Symlink, "/etc"}},
+        {"hard link", {"bin/hard", {}, Entry::Hardlink, "/etc/passwd"}},
+    };
+    for (const auto& [name, bad] : cases) {
+        SCOPED_TRACE(name);
+        QTemporaryDir dir;
+        const QString archivePath = dir.filePath(QStringLiteral("p.tgz"));
+        WriteAll(archivePath, Archive({{"bin/varnelo", "program"}, bad}));
+        const std::string path = archivePath.toStdString();
+        std::string error;
+        const auto result = archive_unpack::Unpack(
+            [&](std::string* why) { return archive_unpack::OpenArchiveFile(path, why); },
+            dir.filePath(QStringLiteral("stage/new")).toStdString(), nullptr, &error, nullptr,
+            archive_unpack::Passes::CheckWhileWriting);
+        EXPECT_EQ(result, archive_unpack::kRefused) << error;
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("evil.txt"))));
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("stage/evil.txt"))));
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("stage/new/bin/link"))));
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("stage/new/bin/hard"))));
+    }
+}
+
+TEST(ProgramPackageUnpack, KeepsProgramsRunnableAndListsEveryFile)
+{
+    QTemporaryDir dir;
+    const QString tree = dir.filePath(QStringLiteral("tree"));
+    WriteAll(tree + QStringLiteral("/bin/varnelo"), "program");
+    QFile::setPermissions(tree + QStringLiteral("/bin/varnelo"), QFile::permissions(tree + QStringLiteral("/bin/varnelo")) | QFileDevice::ExeOwner);
+    WriteAll(tree + QStringLiteral("/share/varnelo/vrndata.giz"), "content");
+    const QString package = dir.filePath(QStringLiteral("vrnprog.tgz"));
+    QString error;
+    ASSERT_TRUE(WriteProgramPackage(tree, package, QStringLiteral(VARNELO_DEMO_KEY_DIR "/demo-secret.key"), QString(), &error))
+        << error.toStdString();
+    EXPECT_TRUE(VerifyPackageSignatureWithKey(package, QByteArray::fromHex(ReadAll(QStringLiteral(VARNELO_DEMO_KEY_DIR "/demo-public.key")).trimmed())));
+
+    const std::string path = package.toStdString();
+    std::vector<archive_unpack::Entry> entries;
+    std::string why;
+    const QString out = dir.filePath(QStringLiteral("out"));
+    ASSERT_EQ(archive_unpack::Unpack([&](std::string* e) { return archive_unpack::OpenArchiveFile(path, e); },
+                                     out.toStdString(), &entries, &why),
+              archive_unpack::kOk) << why;
+    EXPECT_TRUE(QFileInfo(out + QStringLiteral("/bin/varnelo")).isExecutable());
+    EXPECT_FALSE(QFileInfo(out + QStringLiteral("/share/varnelo/vrndata.giz")).isExecutable());
+    EXPECT_EQ(ReadAll(out + QLatin1Char('/') + QLatin1String(program_package::kFileList)),
+              QByteArray("bin/varnelo\nshare/varnelo/program-files.txt\nshare/varnelo/vrndata.giz\n"));
+    EXPECT_EQ(entries.size(), 3u);
+
+    // A tree without the program is no install tree.
+    EXPECT_FALSE(WriteProgramPackage(dir.filePath(QStringLiteral("tree/share")), package,
+                                     QStringLiteral(VARNELO_DEMO_KEY_DIR "/demo-secret.key"), QString(), &error));
 }
 
 TEST(PackageStub, FailsWithoutPayloadOrFolder)
