@@ -23,10 +23,12 @@ SettingsEntries ParseSettingsText(const QString& text)
             out.values.append(QString());
             continue;
         }
-        // The value ends at a second "="; the rest of the line is not kept.
-        const QStringList pieces = line.split(QLatin1Char('='));
-        out.keys.append(TrimBlanks(pieces.at(0)));
-        out.values.append(TrimBlanks(pieces.at(1)));
+        // The value is everything after the first "=": a news address with a
+        // query string ("news.asp?id=5") must come back whole, or it never
+        // matches again and the dismissed news returns at every start.
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        out.keys.append(TrimBlanks(line.left(eq)));
+        out.values.append(TrimBlanks(line.mid(eq + 1)));
     }
     return out;
 }

@@ -38,7 +38,7 @@ TEST(SettingsValue, ReadsTheFirstMatchingEntry)
 {
     const ReadCase cases[] = {
         {"blanks around key and value", "publisher  =  abc  \r\nx\r\n", "publisher", "abc"},
-        {"second equals sign drops the rest", "publisher=news.asp?id=5\r\n", "publisher", "news.asp?id"},
+        {"value keeps every further equals sign", "publisher= news.asp?id=5&b=  \r\n", "publisher", "news.asp?id=5&b="},
         {"key-only line has an empty value", "x\r\npublisher=a\r\n", "x", ""},
         {"case-distinct keys are distinct", "Publisher=upper\r\npublisher=lower\r\n", "publisher", "lower"},
         {"first occurrence wins", "publisher=one\r\npublisher=two\r\n", "publisher", "one"},
@@ -77,8 +77,8 @@ TEST(SettingsValue, WriteRewritesTheWholeFile)
          "publisher=def\r\nx=\r\n"},
         {"absent key appended last", "a=1\r\nb=2\r\n", "publisher", "p", "a=1\r\nb=2\r\npublisher=p\r\n"},
         {"blank lines dropped", "a=1\r\n\r\n   \r\nb=2\r\n", "b", "3", "a=1\r\nb=3\r\n"},
-        {"second '=' is lost on rewrite", "publisher=news.asp?id=5\r\n", "other", "o",
-         "publisher=news.asp?id\r\nother=o\r\n"},
+        {"value with '=' survives a rewrite", "publisher=news.asp?id=5\r\n", "other", "o",
+         "publisher=news.asp?id=5\r\nother=o\r\n"},
         {"case-distinct keys stay two entries", "Publisher=A\r\n", "publisher", "b", "Publisher=A\r\npublisher=b\r\n"},
     };
     for (const auto& c : cases) {
