@@ -150,5 +150,15 @@ void exit()
         write(QStringLiteral("exit"), {});
 }
 
+void install(const QString& package, bool installed, const QString& error)
+{
+    if (!enabled())
+        return;
+    QJsonObject fields{{QStringLiteral("package"), package}, {QStringLiteral("installed"), installed}};
+    if (!error.isEmpty())
+        fields.insert(QStringLiteral("error"), error);
+    event(QStringLiteral("install"), fields);
+}
+
 void openForTest(const QString& path) { traceFile().open(path); }
 }

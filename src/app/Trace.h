@@ -41,6 +41,8 @@ void process(const QString& program, const QStringList& args);
 void browser(const QString& url);
 // The exit procedure runs.
 void exit();
+// A downloaded content package was installed, or refused with the reason.
+void install(const QString& package, bool installed, const QString& error);
 
 // Tests redirect the trace to a file of their own (empty path: off).
 void openForTest(const QString& path);

@@ -21,6 +21,9 @@ QString MessageText(const QString& id, const QString& subject)
         return QStringLiteral("資料檔不正確！必需下載更新後才能繼續使用。");
     if (id == QLatin1String("4007"))
         return QStringLiteral("資料檔已更新完成！");
+    // A downloaded package that does not verify is not installed.
+    if (id == QLatin1String("4008"))
+        return QStringLiteral("下載的資料檔無法通過驗證，未進行更新！將繼續使用原有的資料。");
     if (id == QLatin1String("9001"))
         return QStringLiteral("找不到") + subject + QStringLiteral("資料！");
     return QString();

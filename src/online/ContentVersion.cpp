@@ -1,0 +1,80 @@
+#include "ContentVersion.h"
+
+#include "ServiceChannel.h"
+#include "app/AppValues.h"
+#include "data/FileHelpers.h"
+#include "data/Text.h"
+#include "ui/frmMessage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+
+std::optional<QString> ReadDataVersionLine(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray line = file.readLine();
+    // The line end goes before the blanks are trimmed: "2.1 \r\n" is "2.1".
+    if (line.endsWith('\n'))
+        line.chop(1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    QStringDecoder big5("Big5");
+    return TrimBlanks(big5.decode(line));
+}
+
+QString GetServerDataVersion(const QString& courseId)
+{
+    if (!IsServerOnline())
+        return kConnectFailed;
+    const std::optional<QString> answer = PostServiceRequest(
+        App().ServiceSiteUrl + QStringLiteral("p_all_getdbver.asp"),
+        ServiceKeyBody() + QStringLiteral("&softcode=vrn&courseId=") + courseId);
+    // A request that fails after the service answered the connectivity check
+    // tells as little as no connection at all.
+    return answer ? *answer : kConnectFailed;
+}
+
+DataVersionVerdict JudgeDataVersion(const std::optional<QString>& installed, const QString& server)
+{
+    // Offline, nobody knows of newer content: claiming there is some and then
+    // failing a download at every offline start helps no one.
+    if (server == kConnectFailed)
+        return DataVersionVerdict::ServerUnknown;
+    if (!installed)
+        return DataVersionVerdict::Missing;
+    // The answer is compared whole: a trailing line break is a different version.
+    return *installed == server ? DataVersionVerdict::Current : DataVersionVerdict::Outdated;
+}
+
+namespace {
+void ShowAndWait(const QString& id, const QString& captionId)
+{
+    frmMessage::MessageBox(id, 1, QStringLiteral("OK"), captionId);
+}
+}
+
+bool CheckDataVersion(const QString& courseId)
+{
+    const QString folder = DataFolder();
+    std::optional<QString> installed;
+    if (CheckFolderExists(folder))
+        installed = ReadDataVersionLine(folder + PathSep() + QStringLiteral("vrndata.ver"));
+    else
+        QDir().mkpath(folder);
+
+    switch (JudgeDataVersion(installed, GetServerDataVersion(courseId))) {
+    case DataVersionVerdict::Current:
+    case DataVersionVerdict::ServerUnknown:
+        return true;
+    case DataVersionVerdict::Outdated:
+        ShowAndWait(QStringLiteral("4006"), QStringLiteral("3"));
+        return false;
+    case DataVersionVerdict::Missing:
+        ShowAndWait(QStringLiteral("40061"), QStringLiteral("0"));
+        return false;
+    }
+    return true;
+}

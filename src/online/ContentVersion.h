@@ -1,0 +1,32 @@
+#pragma once
+#include <QString>
+#include <optional>
+
+// The content version check of the startup.
+
+// The server's answer when the connectivity check fails, and what the
+// program takes a failed version request for.
+inline const QString kConnectFailed = QStringLiteral("ERR_CONNECT_FAILED");
+
+// The installed content version: the first line of the version file, without
+// its line end (CR LF or LF), trimmed of blanks. nullopt when the file does
+// not exist or cannot be read.
+std::optional<QString> ReadDataVersionLine(const QString& path);
+
+// The content version the web service reports for courseId, unchanged, or
+// "ERR_CONNECT_FAILED" when the service is unreachable.
+QString GetServerDataVersion(const QString& courseId);
+
+// What the check concludes from the installed and the server's version.
+enum class DataVersionVerdict {
+    Current,        // nothing to show or download
+    Outdated,       // message "4006", then the download
+    Missing,        // no installed version: message "40061", then the download
+    ServerUnknown,  // the service is unreachable: nothing shown, nothing downloaded
+};
+DataVersionVerdict JudgeDataVersion(const std::optional<QString>& installed, const QString& server);
+
+// True when the installed content is current. Otherwise it tells the learner
+// (message "4006" or "40061", waiting for the answer) and returns false: the
+// caller then runs the download window.
+bool CheckDataVersion(const QString& courseId);

@@ -1,0 +1,304 @@
+#include "frmClassDownload.h"
+
+#include "DownloadProgressRule.h"
+#include "PrepareContentData.h"
+#include "clsUrlDownload.h"
+#include "app/AppValues.h"
+#include "app/Trace.h"
+#include "data/FileHelpers.h"
+#include "ui/MessageCatalogue.h"
+#include "ui/SkinPictures.h"
+#include "ui/frmMessage.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+namespace {
+QPointer<frmClassDownload> g_instance;
+
+// Geometry in pixels, as the window's picture lays it out.
+constexpr QRect kCaption(16, 7, 300, 22);
+constexpr QRect kClose(380, 5, 26, 26);
+constexpr QRect kMessage(20, 62, 374, 22);
+constexpr QRect kProgress(32, 100, 350, 15);
+constexpr QRect kPercent(32, 122, 350, 20);
+constexpr int kProgressWidthTwips = 350 * 15;
+constexpr int kFlashWidthTwips = 81 * 15;
+
+QFont LabelFont(int pixelSize, bool bold = false)
+{
+    QFont f(QStringLiteral("Noto Sans CJK TC"));
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    return f;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QRect& geometry, const QFont& font, const QColor& colour,
+                  Qt::Alignment alignment)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(geometry);
+    label->setFont(font);
+    label->setAlignment(alignment);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    label->setMouseTracking(true);
+    return label;
+}
+
+void LetEventsRun() { QCoreApplication::processEvents(); }
+
+struct DownloadItem {
+    QString url;
+    QString target;
+    QString flag;
+};
+
+QList<DownloadItem> SplitDownloadList(const QString& list)
+{
+    const QStringList fields = list.split(QLatin1Char(','));
+    QList<DownloadItem> items;
+    for (qsizetype i = 0; i + 2 < fields.size(); i += 3)
+        items.append({fields.at(i), fields.at(i + 1), fields.at(i + 2)});
+    return items;
+}
+}
+
+frmClassDownload* frmClassDownload::Instance() { return g_instance; }
+
+frmClassDownload* frmClassDownload::Open()
+{
+    if (!g_instance) {
+        g_instance = new frmClassDownload;
+        g_instance->Form_Load();
+    }
+    return g_instance;
+}
+
+QString frmClassDownload::DownloadList()
+{
+    const QString url = App().ServiceSiteUrl + QStringLiteral("vrn_download/vrndata.giz");
+    const QString target = App().TempFolder + PathSep() + QStringLiteral("vrndata.giz");
+    // Nothing is unpacked that does not verify, so the signature travels with
+    // the package.
+    return url + QLatin1Char(',') + target + QStringLiteral(",1,") + url + QStringLiteral(".sig,") + target
+        + QStringLiteral(".sig,1");
+}
+
+frmClassDownload::frmClassDownload()
+    : SkinnedWindow(QStringLiteral("frmClassDownload"), SkinPicture(QStringLiteral("download/background")))
+{
+    setWindowTitle(QStringLiteral("資料線上更新"));
+    lblCaption = MakeLabel(this, "lblCaption", kCaption, LabelFont(15, true), Qt::white, Qt::AlignLeft | Qt::AlignVCenter);
+    lblProgressMessage = MakeLabel(this, "lblProgressMessage", kMessage, LabelFont(15), QColor(0x33, 0x33, 0x33),
+                                   Qt::AlignHCenter | Qt::AlignVCenter);
+    lblPercent = MakeLabel(this, "lblPercent", kPercent, LabelFont(14, true), QColor(0x1F, 0x6F, 0xB2),
+                           Qt::AlignHCenter | Qt::AlignVCenter);
+
+    picProgress = new QLabel(this);
+    picProgress->setObjectName(QStringLiteral("picProgress"));
+    picProgress->setGeometry(kProgress);
+    picProgress->setPixmap(SkinPicture(QStringLiteral("progress/frame")));
+    auto* track = new QLabel(picProgress);
+    track->setGeometry(1, 1, kProgress.width() - 2, kProgress.height() - 2);
+    track->setPixmap(SkinPicture(QStringLiteral("progress/track")));
+    picProgressInner = new QLabel(picProgress);
+    picProgressInner->setObjectName(QStringLiteral("picProgressInner"));
+    picProgressInner->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    picProgressInner->setPixmap(SkinPicture(QStringLiteral("progress/fill")));
+    imgProgressFlash = new QLabel(picProgressInner);
+    imgProgressFlash->setObjectName(QStringLiteral("imgProgressFlash"));
+    imgProgressFlash->setPixmap(SkinPicture(QStringLiteral("progress/flash")));
+    imgProgressFlash->setGeometry(0, 0, Twips(kFlashWidthTwips), kProgress.height() - 2);
+    SetInnerWidth(m_innerWidthTwips);
+
+    MakeCloseButton(kClose);
+
+    tmrStartUpdateProc.setInterval(1000);
+    connect(&tmrStartUpdateProc, &QTimer::timeout, this, &frmClassDownload::tmrStartUpdateProc_Timer);
+    tmrProgressFlash.setInterval(30);
+    connect(&tmrProgressFlash, &QTimer::timeout, this, &frmClassDownload::tmrProgressFlash_Timer);
+}
+
+frmClassDownload::~frmClassDownload()
+{
+    // However the window goes, the startup waiting for it goes on.
+    DownloadDone = true;
+}
+
+void frmClassDownload::Form_Load()
+{
+    LoadForm();
+    SetTopmost(true);
+    SetFormAlpha(this, 250);
+    CenterForm(this);
+    show();
+    raise();
+    SetMouseIconHand();
+    SetDefaultValue();
+    tmrStartUpdateProc.start();
+}
+
+void frmClassDownload::SetDefaultValue()
+{
+    lblCaption->setText(QStringLiteral("資料線上更新"));
+    lblProgressMessage->setText(QStringLiteral("正在下載資料更新檔中...請稍候"));
+    lblPercent->setText(QStringLiteral("0%"));
+    picProgressInner->show();
+    tmrProgressFlash.start();
+    SetInnerWidth(1);
+    LetEventsRun();
+}
+
+void frmClassDownload::SetInnerWidth(int twips)
+{
+    m_innerWidthTwips = twips;
+    picProgressInner->setGeometry(1, 1, Twips(twips), kProgress.height() - 2);
+}
+
+void frmClassDownload::tmrStartUpdateProc_Timer()
+{
+    tmrStartUpdateProc.stop();
+    LetEventsRun();
+    QPointer<frmClassDownload> self(this);
+    if (self && !m_unloading)
+        StartDownloadProc();
+}
+
+void frmClassDownload::StartDownloadProc()
+{
+    QPointer<frmClassDownload> self(this);
+    const QList<DownloadItem> items = SplitDownloadList(DownloadList());
+    LetEventsRun();
+    if (!self)
+        return;
+
+    m_busy = true;
+    tmpDownloadClass = new clsUrlDownload(this);
+    connect(tmpDownloadClass, &clsUrlDownload::DownloadProgress, this, &frmClassDownload::tmpDownloadClass_DownloadProgress);
+    setEnabled(false);
+
+    // Every file of the list must arrive: a package without its signature is
+    // as useless as no package.
+    bool success = !items.isEmpty();
+    for (const DownloadItem& item : items) {
+        picProgressInner->show();
+        tmrProgressFlash.start();
+        SetInnerWidth(1);
+        lblPercent->setText(QStringLiteral("0%"));
+        // A cached copy of the address must never stand in for the current file.
+        if (item.flag == QLatin1String("1"))
+            tmpDownloadClass->DeleteDownloadCache(item.url);
+        LetEventsRun();
+        if (!self || !tmpDownloadClass)
+            return;
+        const std::optional<bool> done = tmpDownloadClass->StartTheStinkinDownLoad(item.url, item.target);
+        if (!self)
+            return;
+        if (!done || !*done) {
+            success = false;
+            break;
+        }
+    }
+    if (!success)
+        for (const DownloadItem& item : items)
+            QFile::remove(item.target);
+
+    LetEventsRun();
+    if (!self)
+        return;
+    tmrProgressFlash.stop();
+    m_flashLeftTwips = -kFlashWidthTwips;
+    imgProgressFlash->move(Twips(m_flashLeftTwips), 0);
+    LetEventsRun();
+    if (!self)
+        return;
+    delete tmpDownloadClass.data();
+    setEnabled(true);
+
+    if (success) {
+        hide();
+        InstallProc(items.first().target);
+        if (!self)
+            return;
+        for (const DownloadItem& item : items)
+            QFile::remove(item.target);
+    }
+    m_busy = false;
+    imgClose_Click();
+}
+
+bool frmClassDownload::InstallProc(const QString& pCourseFile)
+{
+    frmMessage::ProgressMsgBox(QStringLiteral("3007"), 0, QString(), QStringLiteral("0"));
+    const QString folder = DataFolder();
+    if (!CheckFolderExists(folder))
+        QDir().mkpath(folder);
+    const QString runCopy = App().TempFolder + PathSep() + QStringLiteral("classdata") + NewUniqueStamp() + QStringLiteral(".exe");
+    QString why;
+    const bool installed = UnpackContentPackage(pCourseFile, runCopy, folder, &why);
+    Trace::install(pCourseFile, installed, why);
+    frmMessage::UnloadMessage();
+    if (installed)
+        frmMessage::MessageBox(QStringLiteral("4007"), 0, QStringLiteral("OK"), QStringLiteral("0"));
+    else
+        // The content in the data folder is untouched and stays in use.
+        frmMessage::MessageBox(QStringLiteral("4008"), 1, QStringLiteral("OK"), QStringLiteral("1"));
+    QFile::remove(runCopy);
+    return installed;
+}
+
+void frmClassDownload::tmpDownloadClass_DownloadProgress(qint64 BytesIn, qint64 TotalBytes)
+{
+    const std::optional<DownloadProgressView> view = DownloadProgressFor(BytesIn, TotalBytes, kProgressWidthTwips);
+    if (!view)
+        return;
+    SetInnerWidth(view->widthTwips);
+    lblPercent->setText(QString::number(view->percent) + QLatin1Char('%'));
+    LetEventsRun();
+}
+
+void frmClassDownload::tmrProgressFlash_Timer()
+{
+    m_flashLeftTwips = NextProgressFlashLeft(m_flashLeftTwips, kFlashWidthTwips, kProgressWidthTwips);
+    imgProgressFlash->move(Twips(m_flashLeftTwips), 0);
+}
+
+void frmClassDownload::imgClose_Click()
+{
+    // The opacity was set directly, never faded in: Alpha is still 0, so the
+    // first fade tick ends the window without a visible fade.
+    tmrStartUpdateProc.stop();
+    AlphaStep = -20;
+    tmrTransparentForm.start();
+}
+
+void frmClassDownload::FadeOutFinished()
+{
+    m_unloading = true;
+    tmrStartUpdateProc.stop();
+    tmrProgressFlash.stop();
+    tmrTransparentForm.stop();
+    DownloadDone = true;
+    Unload();
+}
+
+void frmClassDownload::closeEvent(QCloseEvent* event)
+{
+    if (m_unloading) {
+        event->accept();
+        return;
+    }
+    // The desktop asks the window to close. A transfer under way is ended
+    // (the window then closes as after any failed download); an installation
+    // runs to its end; otherwise the window closes as by its close button.
+    event->ignore();
+    if (tmpDownloadClass && tmpDownloadClass->IsDownloading())
+        tmpDownloadClass->KillDownload();
+    else if (!m_busy)
+        imgClose_Click();
+}

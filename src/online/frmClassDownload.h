@@ -1,0 +1,67 @@
+#pragma once
+#include "ui/SkinnedWindow.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+
+class clsUrlDownload;
+
+// The content download window of the startup. A second after it opens it
+// downloads the current content package with its signature, showing the
+// progress, installs it and closes; closing it in that first second skips the
+// download. DownloadDone is set whichever way it closes.
+class frmClassDownload : public SkinnedWindow {
+    Q_OBJECT
+public:
+    // Loads and shows the window (topmost, centred, at once) and starts its
+    // one-second timer. Returns without waiting.
+    static frmClassDownload* Open();
+    static frmClassDownload* Instance();
+
+    // The download list: "URL,target,flag" triples, all fields separated by
+    // commas. The package and, next to it, its detached signature.
+    static QString DownloadList();
+
+    // The window's parts, for tests and screenshots.
+    QString percentText() const { return lblPercent->text(); }
+    int progressInnerWidthTwips() const { return m_innerWidthTwips; }
+    int progressFlashLeftTwips() const { return m_flashLeftTwips; }
+    bool downloading() const { return tmpDownloadClass != nullptr; }
+
+    void imgClose_Click() override;
+
+protected:
+    void FadeOutFinished() override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    frmClassDownload();
+    ~frmClassDownload() override;
+
+    void Form_Load();
+    void SetDefaultValue();
+    void tmrStartUpdateProc_Timer();
+    void StartDownloadProc();
+    // Unpacks the downloaded package into the data folder; true when it was
+    // installed.
+    bool InstallProc(const QString& pCourseFile);
+    void tmpDownloadClass_DownloadProgress(qint64 BytesIn, qint64 TotalBytes);
+    void tmrProgressFlash_Timer();
+    void SetInnerWidth(int twips);
+
+    QLabel* lblCaption = nullptr;
+    QLabel* lblProgressMessage = nullptr;
+    QLabel* lblPercent = nullptr;
+    QLabel* picProgress = nullptr;
+    QLabel* picProgressInner = nullptr;
+    QLabel* imgProgressFlash = nullptr;
+    QTimer tmrStartUpdateProc;
+    QTimer tmrProgressFlash;
+    QPointer<clsUrlDownload> tmpDownloadClass;
+
+    int m_innerWidthTwips = 15;
+    int m_flashLeftTwips = 0;
+    bool m_busy = false;      // downloading or installing: closing waits for the end
+    bool m_unloading = false;
+};
