@@ -1,0 +1,120 @@
+#include "frmPublisher.h"
+
+#include "NewsView.h"
+#include "app/AppValues.h"
+#include "app/SettingsStore.h"
+#include "ui/SkinPictures.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
+
+namespace {
+QPointer<frmPublisher> g_publisher;
+
+QRect TwipsRect(int left, int top, int width, int height)
+{
+    return QRect(Twips(left), Twips(top), Twips(width), Twips(height));
+}
+}
+
+frmPublisher* frmPublisher::Instance() { return g_publisher; }
+
+void frmPublisher::ShowNews(const QString& address)
+{
+    if (g_publisher)
+        return;
+    QPointer<frmPublisher> w = new frmPublisher;
+    g_publisher = w;
+    w->Form_Load();
+    w->webMain->setUrl(QUrl(address));
+    QCoreApplication::processEvents();
+    if (!w)
+        return;
+    QEventLoop loop;
+    connect(w, &SkinnedWindow::unloaded, &loop, &QEventLoop::quit);
+    connect(w, &QObject::destroyed, &loop, &QEventLoop::quit);
+    w->setWindowModality(Qt::ApplicationModal);
+    w->show();
+    w->raise();
+    w->activateWindow();
+    loop.exec();
+}
+
+frmPublisher::frmPublisher()
+    : SkinnedWindow(QStringLiteral("frmPublisher"), SkinPicture(QStringLiteral("publisher/background")))
+{
+    setWindowTitle(QStringLiteral("Varnelo 2"));
+
+    webMain = new NewsView(this);
+    webMain->setObjectName(QStringLiteral("webMain"));
+    webMain->setGeometry(TwipsRect(90, 360, 5985, 3375));
+
+    chkNoShow = new QCheckBox(this);
+    chkNoShow->setObjectName(QStringLiteral("chkNoShow"));
+    chkNoShow->setGeometry(TwipsRect(60, 3870, 195, 195));
+    chkNoShow->setChecked(false);
+
+    lblNoshow = new QLabel(QStringLiteral("下次不要再顯示此訊息"), this);
+    lblNoshow->setObjectName(QStringLiteral("lblNoshow"));
+    lblNoshow->setGeometry(TwipsRect(330, 3840, 1800, 240));
+    QFont labelFont(QStringLiteral("MS Sans Serif"));
+    labelFont.setPixelSize(13); // 9.75 pt at 96 dpi
+    lblNoshow->setFont(labelFont);
+    QPalette labelPalette = lblNoshow->palette();
+    labelPalette.setColor(QPalette::WindowText, Qt::white);
+    lblNoshow->setPalette(labelPalette);
+    lblNoshow->installEventFilter(this);
+
+    cmdOK = new QPushButton(QStringLiteral("確定"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setGeometry(TwipsRect(2430, 3870, 1275, 405));
+    QFont buttonFont(QStringLiteral("Arial"));
+    buttonFont.setPixelSize(15); // 11.25 pt at 96 dpi
+    cmdOK->setFont(buttonFont);
+    connect(cmdOK, &QPushButton::clicked, this, &frmPublisher::cmdOK_Click);
+}
+
+void frmPublisher::Form_Load()
+{
+    LoadForm();
+    CenterForm(this);
+    QCoreApplication::processEvents();
+}
+
+void frmPublisher::lblNoshow_Click() { chkNoShow->setChecked(true); }
+
+void frmPublisher::cmdOK_Click()
+{
+    if (m_unloading)
+        return;
+    // What the view shows now, which after a redirect is not what the
+    // service sent: that page, and only that page, is not shown again.
+    if (chkNoShow->isChecked())
+        SettingsValue(App().SettingsFilePath, QStringLiteral("W"), QStringLiteral("publisher"), webMain->url().toString());
+    move(-20000 / 15, -20000 / 15);
+    QPointer<frmPublisher> self(this);
+    QCoreApplication::processEvents();
+    if (!self || m_unloading)
+        return;
+    m_unloading = true;
+    Unload();
+}
+
+void frmPublisher::closeEvent(QCloseEvent* event)
+{
+    // Closed by the desktop: gone like after 確定, without the choice.
+    event->accept();
+    if (!m_unloading) {
+        m_unloading = true;
+        Unload();
+    }
+}
+
+bool frmPublisher::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lblNoshow && event->type() == QEvent::MouseButtonRelease)
+        lblNoshow_Click();
+    return SkinnedWindow::eventFilter(watched, event);
+}
