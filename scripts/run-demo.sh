@@ -7,7 +7,11 @@ service="$build/bin/varnelo-service"
 pid=""
 if [[ -x "$service" ]]; then
   log="$build/varnelo-service.log"
-  "$service" >"$log" 2>&1 &
+  # VARNELO_DEMO_SERVICE_CONFIG names a service configuration of your own,
+  # for example one that reports newer content (see tools/service/README.md).
+  args=()
+  [[ -n "${VARNELO_DEMO_SERVICE_CONFIG:-}" ]] && args=(--config "$VARNELO_DEMO_SERVICE_CONFIG")
+  "$service" "${args[@]}" >"$log" 2>&1 &
   pid=$!
   trap '[[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true' EXIT
   # The program asks the service at its start: wait (5 s at most) until it listens.

@@ -4,20 +4,35 @@
 #include "app/Trace.h"
 #include "data/Database.h"
 #include "lessons/frmMain.h"
+#include "online/ContentVersion.h"
 #include "online/PrepareContentData.h"
 #include "online/ProgramUpdate.h"
+#include "online/PublisherNews.h"
+#include "online/frmClassDownload.h"
+#include "online/frmSplash.h"
 #include "ui/ExitProgram.h"
 #include "ui/Forms.h"
 #include "ui/OpenUrlInBrowser.h"
+#include "ui/SkinPictures.h"
 #include "ui/SkinnedWindow.h"
 #include "ui/SystemBox.h"
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QIcon>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 
 namespace {
 QPointer<frmStartUp> g_instance;
+// A wait of the startup: other windows, timers and the network keep working
+// until the condition holds.
+void WaitUntil(const std::function<bool()>& done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
 }
 
 frmStartUp::frmStartUp()
@@ -25,6 +40,13 @@ frmStartUp::frmStartUp()
     setObjectName(QStringLiteral("frmStartUp"));
     setWindowTitle(QStringLiteral("Varnelo 2"));
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // Loaded and "shown" for the program's whole life, yet never put on any
+    // screen: a window manager would otherwise place it where it likes and
+    // list it in the task bar.
+    setAttribute(Qt::WA_DontShowOnScreen, true);
+    // Every window of the program carries the program icon.
+    QApplication::setWindowIcon(QIcon(SkinPicture(QStringLiteral("app/icon"))));
+    setWindowIcon(QApplication::windowIcon());
     g_instance = this;
     m_pictures = SharedPictures::FromSkin();
     SetSharedPictures(&m_pictures);
@@ -64,6 +86,8 @@ bool frmStartUp::Form_Load()
 
     InstallUpdater();
 
+    GetPublisherNews();
+
     if (!CheckDatabaseEngine())
         return false;
 
@@ -73,11 +97,16 @@ bool frmStartUp::Form_Load()
         return false;
     }
 
-    // The splash belongs here: the main window opens once it has faded in.
+    UpdateContentData();
+
+    frmSplash::Open();
 
     frmMain::Open();
-    // Loaded and out of sight; becoming active hands the focus to the main window.
+
+    // The startup window now counts as shown, out of sight, and becoming
+    // active it hands the focus to the main window.
     show();
+    Form_Activate();
     return true;
 }
 
@@ -94,6 +123,15 @@ bool frmStartUp::CheckDatabaseEngine()
                   SystemBoxIcon::Warning);
     OpenUrlInBrowser(App().ServiceSiteUrl + QStringLiteral("p_download_ace.asp"));
     return false;
+}
+
+void frmStartUp::UpdateContentData()
+{
+    if (CheckDataVersion(QString()))
+        return;
+    DownloadDone = false;
+    frmClassDownload::Open();
+    WaitUntil([] { return DownloadDone; });
 }
 
 void frmStartUp::changeEvent(QEvent* event)

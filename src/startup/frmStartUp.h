@@ -35,5 +35,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Step 10: when the content is not current, the download window runs
+    // until it has closed.
+    void UpdateContentData();
+
     SharedPictures m_pictures;
 };

@@ -26,6 +26,7 @@
 //                                        frame 32, 100, 350 x 15; percentage
 //                                        32, 122, 350 x 20
 // Shared by every window (held by the startup window):
+//   "app/icon"                 64 x 64   the program icon every window carries
 //   "hand"                     32 x 32   hand pointer, two colours, hot spot 8, 1
 //   "exit/0" "exit/1" "exit/2" 48 x 48   close button: normal, hover, pressed;
 //                                        fitted into smaller button areas

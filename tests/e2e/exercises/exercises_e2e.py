@@ -87,6 +87,8 @@ class Exercises:
     def run(self):
         self.trace.wait_for("the main window", lambda e: e["ev"] == "window" and e["name"] == "frmMain"
                             and e["state"] == "shown")
+        # The splash lies over the main window for its first seconds.
+        self.wait_window("frmSplash", "unloaded", 0)
         self.db = sqlite3.connect(os.path.join(self.tmp, "Varnelo", "vrnbase.mdb"))
         # Leave the first selection: second row of the main list.
         self.trace.wait_for("the word table", lambda e: e["ev"] == "page" and e["view"] == "webWords")

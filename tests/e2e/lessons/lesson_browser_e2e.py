@@ -173,6 +173,9 @@ def run(proc, trace, devtools, display, tmp, screenshot):
     wait_until("the views to show their pages",
                lambda: devtools.evaluate("webWords", "document.querySelectorAll(\"a[href^='cmd:']\").length")
                == len(content.vowel_words(first, subs[0][0])))
+    # The splash lies over the main window for its first seconds.
+    trace.wait_for("the splash to go", lambda e: e["ev"] == "window" and e["name"] == "frmSplash"
+                   and e["state"] == "unloaded")
     time.sleep(1)  # the fade-in and the last paints
     if screenshot:
         subprocess.run(["import", "-display", display, "-window", "root", screenshot], check=True)

@@ -166,7 +166,7 @@ TEST(SkinPictures, EveryNamedPictureHasItsSize)
         {QStringLiteral("download/background"), {414, 170}}, {QStringLiteral("hand"), {32, 32}},
         {QStringLiteral("progress/frame"), {350, 15}},     {QStringLiteral("progress/track"), {348, 13}},
         {QStringLiteral("progress/fill"), {348, 13}},      {QStringLiteral("progress/flash"), {81, 13}},
-        {QStringLiteral("main/desk"), {253, 386}},
+        {QStringLiteral("main/desk"), {253, 386}},         {QStringLiteral("app/icon"), {64, 64}},
     };
     for (int s = 0; s < 3; ++s) {
         expected.insert(QStringLiteral("exit/%1").arg(s), {48, 48});

@@ -1,0 +1,185 @@
+// The content update of the download window, timed: the demo content package
+// and its signature downloaded from a varnelo-service on loopback, the
+// signature verified and the package unpacked into a fresh data folder;
+// against curl fetching the same package and tar -x unpacking its archive.
+// The two alternate, and the ratio of their mean times is printed.
+// Run: build/bench/content_update/bench_content_update
+#include "PackageTrailer.h"
+#include "online/OnlineNetwork.h"
+#include "online/PrepareContentData.h"
+#include "online/clsUrlDownload.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+
+namespace {
+QTemporaryDir* g_dir = nullptr;
+QString g_url;
+qint64 g_payloadOffset = 0;
+qint64 g_payloadSize = 0;
+int g_round = 0;
+
+bool WaitFor(const std::function<bool()>& done, int limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// A fresh, empty destination per iteration (made outside the timing).
+QString FreshFolder(const char* kind)
+{
+    const QString path = g_dir->filePath(QStringLiteral("%1-%2/Varnelo").arg(QLatin1String(kind)).arg(++g_round));
+    QDir().mkpath(path);
+    return path;
+}
+
+void BM_DownloadWindowWork(benchmark::State& state)
+{
+    clsUrlDownload download;
+    const QString target = g_dir->filePath(QStringLiteral("vrndata.giz"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString destination = FreshFolder("ours");
+        state.ResumeTiming();
+        if (download.StartTheStinkinDownLoad(g_url, target) != true
+            || download.StartTheStinkinDownLoad(g_url + QStringLiteral(".sig"), target + QStringLiteral(".sig")) != true) {
+            state.SkipWithError("download failed");
+            break;
+        }
+        QString why;
+        if (!UnpackContentPackage(target, g_dir->filePath(QStringLiteral("classdata.exe")), destination, &why)) {
+            state.SkipWithError(why.toStdString().c_str());
+            break;
+        }
+        state.PauseTiming();
+        if (!QFile::exists(destination + QStringLiteral("/vrnbase.mdb")))
+            state.SkipWithError("nothing unpacked");
+        state.ResumeTiming();
+    }
+}
+
+void BM_CurlAndTar(benchmark::State& state)
+{
+    const QString target = g_dir->filePath(QStringLiteral("curl.giz"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString destination = FreshFolder("curl");
+        state.ResumeTiming();
+        QProcess shell;
+        // The archive sits between the stub and the trailer.
+        const QString script = QStringLiteral("curl -sS --noproxy '*' -o '%1' '%2' && tail -c +%3 '%1' | head -c %4 | tar -xzf - -C '%5'")
+                                   .arg(target, g_url)
+                                   .arg(g_payloadOffset + 1)
+                                   .arg(g_payloadSize)
+                                   .arg(destination);
+        shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
+        WaitFor([&] { return shell.state() == QProcess::NotRunning; }, 60000);
+        if (shell.exitCode() != 0) {
+            state.SkipWithError("curl | tar failed");
+            break;
+        }
+    }
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> seconds;
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
+                seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+bool ReadTrailer(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() < qint64(package_trailer::kSize))
+        return false;
+    f.seek(f.size() - qint64(package_trailer::kSize));
+    const QByteArray t = f.read(qint64(package_trailer::kSize));
+    std::uint64_t offset = 0;
+    if (!package_trailer::Read(reinterpret_cast<const unsigned char*>(t.constData()), &offset))
+        return false;
+    g_payloadOffset = qint64(offset);
+    g_payloadSize = f.size() - qint64(package_trailer::kSize) - g_payloadOffset;
+    return true;
+}
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    g_dir = &dir;
+    SetDownloadCacheFolder(dir.filePath(QStringLiteral("cache")));
+    const QString package = QStringLiteral(VARNELO_DEMO_PACKAGE);
+    if (!ReadTrailer(package)) {
+        std::fprintf(stderr, "no demo content package at %s\n", qPrintable(package));
+        return 1;
+    }
+
+    QFile config(dir.filePath(QStringLiteral("service.conf")));
+    config.open(QIODevice::WriteOnly);
+    config.write("access_key = bench\npackage = " + package.toUtf8() + "\n");
+    config.close();
+    QProcess service;
+    QByteArray output;
+    service.setProcessChannelMode(QProcess::MergedChannels);
+    QObject::connect(&service, &QProcess::readyRead, [&] { output += service.readAll(); });
+    service.start(QStringLiteral(VARNELO_BINARY_DIR "/bin/varnelo-service"),
+                  {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--config"), config.fileName()});
+    static const QRegularExpression listening(QStringLiteral("listening on (http://\\S+/)"));
+    WaitFor([&] { return listening.match(QString::fromUtf8(output)).hasMatch() || service.state() == QProcess::NotRunning; }, 10000);
+    const QRegularExpressionMatch m = listening.match(QString::fromUtf8(output));
+    if (!m.hasMatch()) {
+        std::fprintf(stderr, "varnelo-service did not start: %s\n", output.constData());
+        return 1;
+    }
+    g_url = m.captured(1) + QStringLiteral("vrn_download/vrndata.giz");
+
+    benchmark::Initialize(&argc, argv);
+    for (int round = 0; round < 3; ++round) {
+        benchmark::RegisterBenchmark(("update/download-window/" + std::to_string(round)).c_str(), BM_DownloadWindowWork)
+            ->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+        benchmark::RegisterBenchmark(("update/curl+tar/" + std::to_string(round)).c_str(), BM_CurlAndTar)
+            ->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    double ours = 0, baseline = 0;
+    for (const auto& [name, time] : reporter.seconds) {
+        if (name.find("/download-window/") != std::string::npos)
+            ours += time;
+        else if (name.find("/curl+tar/") != std::string::npos)
+            baseline += time;
+    }
+    if (ours > 0 && baseline > 0)
+        std::printf("\ndemo package (%.1f MB): download + verify + unpack time / curl + tar -x time = %.2f\n",
+                    QFileInfo(package).size() / 1e6, ours / baseline);
+    service.terminate();
+    service.waitForFinished(5000);
+    return 0;
+}

@@ -1,0 +1,212 @@
+#include "OnlineFixtures.h"
+
+#include "app/AppValues.h"
+#include "app/SettingsStore.h"
+#include "online/NewsView.h"
+#include "online/frmClassDownload.h"
+#include "online/frmPublisher.h"
+#include "online/frmSplash.h"
+#include "ui/frmMessage.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+// A temporary folder as TMP, the service's address, and answers for every
+// message, for one test.
+class OnlineStart {
+public:
+    explicit OnlineStart(const QString& serviceBase)
+    {
+        qputenv("VARNELO_AUTO_ANSWER", "OK");
+        InitGlobalValues();
+        m_oldTemp = App().TempFolder;
+        m_oldSite = App().ServiceSiteUrl;
+        m_oldSettings = App().SettingsFilePath;
+        MutableApp().TempFolder = m_tmp.path();
+        MutableApp().ServiceSiteUrl = serviceBase;
+        MutableApp().SettingsFilePath = DataFolder() + PathSep() + QStringLiteral("setup.set");
+        QDir().mkpath(DataFolder());
+        WriteFile(DataFolder() + QStringLiteral("/vrndata.ver"), "1.0.0\r\n");
+        DownloadDone = false;
+    }
+    ~OnlineStart()
+    {
+        MutableApp().TempFolder = m_oldTemp;
+        MutableApp().ServiceSiteUrl = m_oldSite;
+        MutableApp().SettingsFilePath = m_oldSettings;
+        qunsetenv("VARNELO_AUTO_ANSWER");
+    }
+    QString temp(const QString& name) const { return QDir(m_tmp.path()).filePath(name); }
+
+private:
+    QTemporaryDir m_tmp;
+    QString m_oldTemp, m_oldSite, m_oldSettings;
+};
+
+// A service whose package is not ours (its signature is 64 bytes of
+// nothing), sent at rateKiB KiB/s (0: at once).
+std::unique_ptr<ServiceProcess> StartPackageService(qsizetype size, int rateKiB)
+{
+    auto service = std::make_unique<ServiceProcess>(
+        ServiceConfigText(QStringLiteral("package = vrndata.giz\ndownload_rate = %1\n").arg(rateKiB)));
+    WriteFile(QDir(service->folder()).filePath(QStringLiteral("vrndata.giz")), PatternBytes(size));
+    WriteFile(QDir(service->folder()).filePath(QStringLiteral("vrndata.giz.sig")), QByteArray(64, 's'));
+    return service;
+}
+
+int PackageRequests(const ServiceProcess& service)
+{
+    return int(service.output().count(QStringLiteral("vrn_download/vrndata.giz")));
+}
+}
+
+TEST(DownloadWindow, ShowsProgressStaysResponsiveAndRefusesAPackageThatIsNotOurs)
+{
+    auto service = StartPackageService(1536 * 1024, 512);
+    ASSERT_TRUE(service->running()) << service->output().toStdString();
+    OnlineStart start(service->baseUrl());
+
+    frmClassDownload* w = frmClassDownload::Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_NEAR(w->windowOpacity(), 250 / 255.0, 0.01);
+    // Before the first report: a bar 1 twip wide and 0 %.
+    EXPECT_EQ(w->percentText(), QStringLiteral("0%"));
+    EXPECT_EQ(w->progressInnerWidthTwips(), 1);
+
+    ASSERT_TRUE(WaitUntil([&] { return w->downloading(); }, 5000));
+    EXPECT_FALSE(w->isEnabled()) << "no clicks while downloading";
+    // While the package arrives the highlight sweeps and the percentage grows.
+    QSet<int> flashes;
+    QSet<QString> percents;
+    WaitUntil([&] {
+        flashes.insert(w->progressFlashLeftTwips());
+        percents.insert(w->percentText());
+        return !frmClassDownload::Instance() || !w->downloading();
+    }, 15000);
+    EXPECT_GE(flashes.size(), 10);
+    EXPECT_GE(percents.size(), 3) << "percentages seen: " << QStringList(percents.values()).join(',').toStdString();
+
+    ASSERT_TRUE(WaitUntil([] { return DownloadDone; }, 30000));
+    EXPECT_FALSE(QFile::exists(start.temp(QStringLiteral("vrndata.giz"))));
+    EXPECT_FALSE(QFile::exists(start.temp(QStringLiteral("vrndata.giz.sig"))));
+    EXPECT_EQ(ReadFile(DataFolder() + QStringLiteral("/vrndata.ver")), QByteArray("1.0.0\r\n")) << "old content stays";
+    WaitUntil([] { return frmClassDownload::Instance() == nullptr; }, 2000);
+}
+
+TEST(DownloadWindow, ClosedInItsFirstSecondDownloadsNothing)
+{
+    auto service = StartPackageService(64 * 1024, 0);
+    ASSERT_TRUE(service->running());
+    OnlineStart start(service->baseUrl());
+
+    frmClassDownload* w = frmClassDownload::Open();
+    w->imgClose_Click();
+    ASSERT_TRUE(WaitUntil([] { return DownloadDone; }, 2000));
+    // Past the moment the download would have started.
+    WaitUntil([] { return false; }, 1500);
+    EXPECT_EQ(PackageRequests(*service), 0);
+    EXPECT_EQ(frmClassDownload::Instance(), nullptr);
+}
+
+TEST(DownloadWindow, DesktopCloseRequestEndsTheDownloadAndTheWait)
+{
+    auto service = StartPackageService(4 * 1024 * 1024, 256);
+    ASSERT_TRUE(service->running());
+    OnlineStart start(service->baseUrl());
+
+    frmClassDownload* w = frmClassDownload::Open();
+    ASSERT_TRUE(WaitUntil([&] { return w->downloading() && w->percentText() != QStringLiteral("0%"); }, 10000));
+    w->close(); // what the desktop's close request does
+    ASSERT_TRUE(WaitUntil([] { return DownloadDone; }, 5000));
+    EXPECT_EQ(frmMessage::Instance(), nullptr) << "nothing is installed";
+    EXPECT_FALSE(QFile::exists(start.temp(QStringLiteral("vrndata.giz"))));
+
+    // And before the download: the window goes at once.
+    DownloadDone = false;
+    frmClassDownload* again = frmClassDownload::Open();
+    ASSERT_NE(again, w);
+    again->close();
+    ASSERT_TRUE(WaitUntil([] { return DownloadDone; }, 2000));
+}
+
+TEST(Splash, VersionText)
+{
+    EXPECT_EQ(SplashVersionText(QStringLiteral("2.305.117")), QStringLiteral("2.2.305.117"));
+    EXPECT_EQ(ProgramVersionText().count(QLatin1Char('.')), 2);
+}
+
+TEST(Splash, FadesInBeforeOpenReturnsAndClosesAtAClick)
+{
+    frmSplash::Open();
+    frmSplash* s = frmSplash::Instance();
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->fadedIn());
+    EXPECT_EQ(s->alpha(), 255);
+    EXPECT_TRUE(s->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(s->versionText(), SplashVersionText(ProgramVersionText()));
+    s->picBG_Click();
+    EXPECT_TRUE(WaitUntil([] { return frmSplash::Instance() == nullptr; }, 1000)) << "13 ticks of 10 ms, not 3 s";
+}
+
+TEST(Splash, AClickDuringTheFadeInEndsTheWait)
+{
+    QTimer::singleShot(40, [] {
+        if (frmSplash::Instance())
+            frmSplash::Instance()->picBG_Click();
+    });
+    frmSplash::Open(); // must return although the fade-in never completes
+    EXPECT_TRUE(WaitUntil([] { return frmSplash::Instance() == nullptr; }, 1000));
+}
+
+TEST(Splash, ClosesByItselfAfterThreeSeconds)
+{
+    frmSplash::Open();
+    ASSERT_NE(frmSplash::Instance(), nullptr);
+    WaitUntil([] { return false; }, 2500);
+    EXPECT_NE(frmSplash::Instance(), nullptr);
+    EXPECT_TRUE(WaitUntil([] { return frmSplash::Instance() == nullptr; }, 2000));
+}
+
+TEST(Publisher, NewsViewLoadsOnlyWebAddresses)
+{
+    const struct {
+        const char* url;
+        bool allowed;
+    } cases[] = {{"http://127.0.0.1:1/news/", true}, {"https://example.org/n?id=5", true},
+                 {"file:///etc/passwd", false}, {"cmd:0#x", false}, {"page://frmmain/webWords/1", false},
+                 {"javascript:alert(1)", false}, {"", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(NewsView::IsAllowedAddress(QUrl(QString::fromLatin1(c.url))), c.allowed) << c.url;
+}
+
+TEST(Publisher, TickAndOkStoreTheShownAddress)
+{
+    ServiceProcess service(ServiceConfigText(QString()));
+    ASSERT_TRUE(service.running());
+    OnlineStart start(service.baseUrl());
+    const QString address = service.baseUrl() + QStringLiteral("news/vrn/?id=5");
+
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        frmPublisher* p = frmPublisher::Instance();
+        ASSERT_NE(p, nullptr);
+        WaitUntil([&] { return p->isVisible() && p->view()->url().toString() == address; }, 10000);
+        EXPECT_TRUE(p->isVisible());
+        EXPECT_FALSE(p->noShowTicked());
+        p->lblNoshow_Click();
+        p->lblNoshow_Click(); // a second click leaves it ticked
+        EXPECT_TRUE(p->noShowTicked());
+        checked = true;
+        p->cmdOK_Click();
+    });
+    frmPublisher::ShowNews(address);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(SettingsValue(App().SettingsFilePath, QStringLiteral("R"), QStringLiteral("publisher"), QString()), address);
+}
