@@ -1,11 +1,10 @@
 #pragma once
+#include "clsUrlDownload.h"
 #include "ui/SkinnedWindow.h"
 
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
-
-class clsUrlDownload;
 
 // The content download window of the startup. A second after it opens it
 // downloads the current content package with its signature, showing the

@@ -19,10 +19,12 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QIcon>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <functional>
 
 namespace {
 QPointer<frmStartUp> g_instance;

@@ -221,6 +221,20 @@ class Scenarios:
         if not any(e["ev"] == "request" and e["url"].endswith("p_all_getdbver.asp") for e in ev):
             fail("the content version was not asked")
         expect_equal("current content: what is seen", without_offer(milestones(ev)), ["frmSplash", "frmMain"])
+        # Once the splash has gone, the main window is the only window on the
+        # screen (the startup window is never mapped), and it carries the icon.
+        s.wait_for("the splash to go", lambda e: is_window(e, "frmSplash", "unloaded"))
+        env = dict(os.environ, DISPLAY=s.display)
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Varnelo 2$"], env=env,
+                               capture_output=True, text=True).stdout.split()
+        expect_equal("windows on the screen", len(found), 1)
+        geometry = subprocess.run(["xdotool", "getwindowgeometry", found[0]], env=env, capture_output=True,
+                                  text=True).stdout
+        if "1004x724" not in geometry:
+            fail("the window on the screen is not the main window: " + geometry)
+        icon = subprocess.run(["xprop", "-id", found[0], "_NET_WM_ICON"], env=env, capture_output=True, text=True).stdout
+        if "Icon (64 x 64)" not in icon:
+            fail("the main window carries no program icon: " + icon[:200])
         s.stop()
 
     def newer_content(self):
@@ -274,7 +288,7 @@ class Scenarios:
             fail("a tampered package was reported installed: %r" % seen)
         expect_equal("tampered: what is seen", seen, ["4006", "frmClassDownload", "3007", "4008", "frmSplash", "frmMain"])
         installs = [e for e in ev if e["ev"] == "install"]
-        if len(installs) != 1 or installs[0]["installed"] or "signature" not in installs[0].get("error", ""):
+        if len(installs) != 1 or installs[0]["installed"] or "signature" not in installs[0].get("error", "").lower():
             fail("the tampered package was not refused for its signature: %r" % installs)
         expect_equal("installed version", s.installed_version(), "1.0.0")
         if open(os.path.join(s.data, "vrnbase.mdb"), "rb").read() != before:
