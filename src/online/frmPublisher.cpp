@@ -60,7 +60,9 @@ frmPublisher::frmPublisher()
     lblNoshow->setObjectName(QStringLiteral("lblNoshow"));
     lblNoshow->setGeometry(TwipsRect(330, 3840, 1800, 240));
     QFont labelFont(QStringLiteral("MS Sans Serif"));
-    labelFont.setPixelSize(13); // 9.75 pt at 96 dpi
+    // 9.75 pt; the ten characters are 12 pixels wide each in the label's
+    // 120 pixels, as the Chinese system font draws them at that size.
+    labelFont.setPixelSize(12);
     lblNoshow->setFont(labelFont);
     QPalette labelPalette = lblNoshow->palette();
     labelPalette.setColor(QPalette::WindowText, Qt::white);
@@ -114,7 +116,13 @@ void frmPublisher::closeEvent(QCloseEvent* event)
 
 bool frmPublisher::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == lblNoshow && event->type() == QEvent::MouseButtonRelease)
+    // The label takes its own press, so that it is a click on the label and
+    // not the start of a drag of the window.
+    if (watched == lblNoshow && event->type() == QEvent::MouseButtonPress)
+        return true;
+    if (watched == lblNoshow && event->type() == QEvent::MouseButtonRelease) {
         lblNoshow_Click();
+        return true;
+    }
     return SkinnedWindow::eventFilter(watched, event);
 }
