@@ -122,6 +122,10 @@ frmClassDownload::frmClassDownload()
     connect(&tmrStartUpdateProc, &QTimer::timeout, this, &frmClassDownload::tmrStartUpdateProc_Timer);
     tmrProgressFlash.setInterval(30);
     connect(&tmrProgressFlash, &QTimer::timeout, this, &frmClassDownload::tmrProgressFlash_Timer);
+    connect(this, &SkinnedWindow::unloaded, this, [this] {
+        if (g_instance == this)
+            g_instance = nullptr;
+    });
 }
 
 frmClassDownload::~frmClassDownload()

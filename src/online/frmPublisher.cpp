@@ -76,6 +76,10 @@ frmPublisher::frmPublisher()
     buttonFont.setPixelSize(15); // 11.25 pt at 96 dpi
     cmdOK->setFont(buttonFont);
     connect(cmdOK, &QPushButton::clicked, this, &frmPublisher::cmdOK_Click);
+    connect(this, &SkinnedWindow::unloaded, this, [this] {
+        if (g_publisher == this)
+            g_publisher = nullptr;
+    });
 }
 
 void frmPublisher::Form_Load()

@@ -59,6 +59,11 @@ frmSplash::frmSplash()
     tmrHide.setInterval(3000);
     tmrHide.setSingleShot(true);
     connect(&tmrHide, &QTimer::timeout, this, &frmSplash::tmrHide_Timer);
+    // Unloaded, it is no longer the splash, even before it is deleted.
+    connect(this, &SkinnedWindow::unloaded, this, [this] {
+        if (g_splash == this)
+            g_splash = nullptr;
+    });
     // Each new opacity is put on the screen before the next tick.
     connect(&tmrTransparentForm, &QTimer::timeout, this, [] { QCoreApplication::processEvents(); });
 }

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QSet>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -80,24 +81,30 @@ TEST(DownloadWindow, ShowsProgressStaysResponsiveAndRefusesAPackageThatIsNotOurs
     EXPECT_EQ(w->percentText(), QStringLiteral("0%"));
     EXPECT_EQ(w->progressInnerWidthTwips(), 1);
 
-    ASSERT_TRUE(WaitUntil([&] { return w->downloading(); }, 5000));
-    EXPECT_FALSE(w->isEnabled()) << "no clicks while downloading";
-    // While the package arrives the highlight sweeps and the percentage grows.
+    // The download blocks inside the window's own handler; a timer keeps
+    // running there, as the highlight's does, and looks at the window.
     QSet<int> flashes;
     QSet<QString> percents;
-    WaitUntil([&] {
-        flashes.insert(w->progressFlashLeftTwips());
-        percents.insert(w->percentText());
-        return !frmClassDownload::Instance() || !w->downloading();
-    }, 15000);
-    EXPECT_GE(flashes.size(), 10);
-    EXPECT_GE(percents.size(), 3) << "percentages seen: " << QStringList(percents.values()).join(',').toStdString();
-
+    bool enabledWhileDownloading = false;
+    QTimer look;
+    QPointer<frmClassDownload> watched(w);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (!watched || !watched->downloading())
+            return;
+        flashes.insert(watched->progressFlashLeftTwips());
+        percents.insert(watched->percentText());
+        enabledWhileDownloading |= watched->isEnabled();
+    });
+    look.start(20);
     ASSERT_TRUE(WaitUntil([] { return DownloadDone; }, 30000));
+    look.stop();
+    EXPECT_GE(flashes.size(), 10) << "the highlight kept moving";
+    EXPECT_GE(percents.size(), 3) << "percentages seen: " << QStringList(percents.values()).join(',').toStdString();
+    EXPECT_FALSE(enabledWhileDownloading) << "no clicks while downloading";
     EXPECT_FALSE(QFile::exists(start.temp(QStringLiteral("vrndata.giz"))));
     EXPECT_FALSE(QFile::exists(start.temp(QStringLiteral("vrndata.giz.sig"))));
     EXPECT_EQ(ReadFile(DataFolder() + QStringLiteral("/vrndata.ver")), QByteArray("1.0.0\r\n")) << "old content stays";
-    WaitUntil([] { return frmClassDownload::Instance() == nullptr; }, 2000);
+    EXPECT_EQ(frmClassDownload::Instance(), nullptr);
 }
 
 TEST(DownloadWindow, ClosedInItsFirstSecondDownloadsNothing)
@@ -121,17 +128,25 @@ TEST(DownloadWindow, DesktopCloseRequestEndsTheDownloadAndTheWait)
     ASSERT_TRUE(service->running());
     OnlineStart start(service->baseUrl());
 
-    frmClassDownload* w = frmClassDownload::Open();
-    ASSERT_TRUE(WaitUntil([&] { return w->downloading() && w->percentText() != QStringLiteral("0%"); }, 10000));
-    w->close(); // what the desktop's close request does
-    ASSERT_TRUE(WaitUntil([] { return DownloadDone; }, 5000));
+    QPointer<frmClassDownload> w = frmClassDownload::Open();
+    bool asked = false;
+    QTimer desktop;
+    QObject::connect(&desktop, &QTimer::timeout, [&] {
+        if (!asked && w && w->downloading() && w->percentText() != QStringLiteral("0%")) {
+            asked = true;
+            w->close(); // what the desktop's close request does
+        }
+    });
+    desktop.start(20);
+    ASSERT_TRUE(WaitUntil([] { return DownloadDone; }, 20000));
+    EXPECT_TRUE(asked);
     EXPECT_EQ(frmMessage::Instance(), nullptr) << "nothing is installed";
     EXPECT_FALSE(QFile::exists(start.temp(QStringLiteral("vrndata.giz"))));
+    EXPECT_EQ(ReadFile(DataFolder() + QStringLiteral("/vrndata.ver")), QByteArray("1.0.0\r\n"));
 
     // And before the download: the window goes at once.
     DownloadDone = false;
     frmClassDownload* again = frmClassDownload::Open();
-    ASSERT_NE(again, w);
     again->close();
     ASSERT_TRUE(WaitUntil([] { return DownloadDone; }, 2000));
 }
@@ -193,19 +208,21 @@ TEST(Publisher, TickAndOkStoreTheShownAddress)
     OnlineStart start(service.baseUrl());
     const QString address = service.baseUrl() + QStringLiteral("news/vrn/?id=5");
 
+    // The window is modal: a timer does what the learner does once the page is in.
     bool checked = false;
-    QTimer::singleShot(0, [&] {
+    QTimer learner;
+    QObject::connect(&learner, &QTimer::timeout, [&] {
         frmPublisher* p = frmPublisher::Instance();
-        ASSERT_NE(p, nullptr);
-        WaitUntil([&] { return p->isVisible() && p->view()->url().toString() == address; }, 10000);
-        EXPECT_TRUE(p->isVisible());
+        if (checked || !p || !p->isVisible() || p->view()->url().toString() != address)
+            return;
+        checked = true;
         EXPECT_FALSE(p->noShowTicked());
         p->lblNoshow_Click();
         p->lblNoshow_Click(); // a second click leaves it ticked
         EXPECT_TRUE(p->noShowTicked());
-        checked = true;
         p->cmdOK_Click();
     });
+    learner.start(20);
     frmPublisher::ShowNews(address);
     EXPECT_TRUE(checked);
     EXPECT_EQ(SettingsValue(App().SettingsFilePath, QStringLiteral("R"), QStringLiteral("publisher"), QString()), address);
