@@ -836,18 +836,6 @@ QImage handCursor()
     return img;
 }
 
-QImage appIcon()
-{
-    QImage img = clearCanvas(64, 64);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(kSkyDeep);
-    p.drawRoundedRect(QRectF(0, 0, 64, 64), 16, 16);
-    logo(p, QRectF(6, 6, 52, 52));
-    return img;
-}
-
 void add(QList<SkinArtItem>& list, const QString& name, std::function<QImage()> draw)
 {
     list.append({name, std::move(draw)});
@@ -897,7 +885,7 @@ QList<SkinArtItem> AllSkinArt()
     add(a, QStringLiteral("publisher/background"), publisherBackground);
     add(a, QStringLiteral("download/background"), downloadBackground);
     add(a, QStringLiteral("hand"), handCursor);
-    add(a, QStringLiteral("app/icon"), appIcon);
+    add(a, QStringLiteral("app/icon"), [] { return ProgramIcon(64); });
     return a;
 }
 
