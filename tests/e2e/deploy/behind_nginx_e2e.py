@@ -56,7 +56,9 @@ def main():
     try:
         demo = subprocess.run([os.path.join(build, "bin", "varnelo-service"), "--print-demo-config"],
                               check=True, capture_output=True, text=True).stdout
-        lines = [line for line in demo.splitlines() if not line.startswith(("dataversion", "package", "signature"))]
+        # No news: its window would wait for a learner to close it.
+        lines = [line for line in demo.splitlines()
+                 if not line.startswith(("dataversion", "package", "signature", "news."))]
         lines += ["dataversion.vrn = " + ANNOUNCED, "package = %s/vrndata.giz" % giz, "signature = %s/vrndata.giz.sig" % giz]
         config = os.path.join(work, "service.conf")
         with open(config, "w", encoding="utf-8") as f:

@@ -23,10 +23,23 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from e2e_harness import Trace, XServer, fail  # noqa: E402
 
 
+def demo_config_without_news(program, work):
+    """The demo configuration without news (its window would wait for a
+    learner), its files where the demo service finds them."""
+    demo = subprocess.run([program, "--print-demo-config"], check=True, capture_output=True, text=True).stdout
+    beside = os.path.dirname(os.path.abspath(program))
+    config = os.path.join(work, "service.conf")
+    with open(config, "w", encoding="utf-8") as f:
+        for line in demo.splitlines():
+            if not line.startswith("news."):
+                f.write(line.replace("= giz/", "= %s/giz/" % beside) + "\n")
+    return config
+
+
 def start_service(program, config, work):
+    config = config or demo_config_without_news(program, work)
     log = open(os.path.join(work, "service.log"), "w+")
-    proc = subprocess.Popen([program, "--port", "0"] + (["--config", config] if config else []),
-                            stdout=log, stderr=subprocess.STDOUT)
+    proc = subprocess.Popen([program, "--port", "0", "--config", config], stdout=log, stderr=subprocess.STDOUT)
     for _ in range(100):
         log.seek(0)
         found = re.search(r"listening on (http://\S+/)", log.read())
