@@ -39,14 +39,6 @@ struct ProgramRun {
         env.insert("VARNELO_SERVICE_SITE_URL", "http://" + closed + "/");
         env.insert("VARNELO_UPDATE_HOST", closed);
         env.remove("QT_QPA_PLATFORM");
-        // Offline: a loopback port nobody listens on, never a fixed one.
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(probe.serverPort());
-        probe.close();
-        env.insert("VARNELO_SERVICE_SITE_URL", base);
-        env.insert("VARNELO_WEB_SITE_URL", base);
-        env.insert("VARNELO_UPDATE_HOST", "127.0.0.1:1");
         if (!env.contains("QTWEBENGINE_CHROMIUM_FLAGS"))
             env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
     }

@@ -111,7 +111,11 @@ struct StartupRun {
 
 QString ServiceWith(const QString& current, const QString& reinstall)
 {
-    return ServiceConfigText(QStringLiteral("version.vrn = %1\nversion.vrnbig = %2\n").arg(current, reinstall));
+    // The content version of the installed package, so that no content
+    // update follows the offer.
+    return ServiceConfigText(QStringLiteral("version.vrn = %1\nversion.vrnbig = %2\n"
+                                            "dataversion_file.vrn = " VARNELO_BINARY_DIR "/bin/giz/vrndata.ver\n")
+                                 .arg(current, reinstall));
 }
 }
 

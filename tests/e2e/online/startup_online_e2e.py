@@ -312,7 +312,7 @@ class Scenarios:
 
     def everything_then_next_start(self):
         svc = self.service("all", ["dataversion.vrn = " + NEW_VERSION, "package = " + self.new_package,
-                                   "news.vrn = {base}news/vrn/", "version.vrn = 9.9.9", "version.vrnbig = 0"])
+                                   "news.vrn = {base}news/vrn/", "version.vrn = 99.0.0", "version.vrnbig = 0"])
         s = self.start("all", svc.base)
         s.wait_for("the publisher window", lambda e: is_window(e, "frmPublisher", "shown"))
         time.sleep(1.5)  # the news page loads
