@@ -202,7 +202,9 @@ TEST(UpdateOffer, MissingOrBrokenUpdaterSaysSoAndStartupGoesOn)
             ASSERT_TRUE(WriteFile(app + "/varnelo-updater", "not a program"));
         run.start(app + "/varnelo");
         ASSERT_TRUE(run.settle());
-        EXPECT_EQ(run.messages(), QStringList({"4", "5"})) << (broken ? "broken" : "missing");
+        // Without its content package beside it the data folder stays empty,
+        // so the content check that follows the offer asks for a download.
+        EXPECT_EQ(run.messages(), QStringList({"4", "5", "40061"})) << (broken ? "broken" : "missing");
         EXPECT_TRUE(run.loaded("frmMain")) << (broken ? "broken" : "missing");
     }
 }
