@@ -157,7 +157,7 @@ void install(const QString& package, bool installed, const QString& error)
     QJsonObject fields{{QStringLiteral("package"), package}, {QStringLiteral("installed"), installed}};
     if (!error.isEmpty())
         fields.insert(QStringLiteral("error"), error);
-    event(QStringLiteral("install"), fields);
+    write(QStringLiteral("install"), fields);
 }
 
 void openForTest(const QString& path) { traceFile().open(path); }
