@@ -20,9 +20,9 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "lessons"))
-import lesson_browser_e2e as harness  # noqa: E402
-from lesson_browser_e2e import expect_equal, fail, wait_until  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, ".."))
+import e2e_harness as harness  # noqa: E402
+from e2e_harness import expect_equal, fail, wait_until  # noqa: E402
 
 NEW_VERSION = "1.0.1-e2e"
 SCREEN = harness.SCREEN
