@@ -2,16 +2,64 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#ifndef VARNELO_PACKAGE_MAX_ENTRIES
+#define VARNELO_PACKAGE_MAX_ENTRIES 100000
+#endif
+#ifndef VARNELO_PACKAGE_MAX_BYTES
+#define VARNELO_PACKAGE_MAX_BYTES 2147483648ULL
+#endif
+#ifndef VARNELO_PACKAGE_MAX_RATIO
+#define VARNELO_PACKAGE_MAX_RATIO 100
+#endif
+#ifndef VARNELO_PACKAGE_RATIO_ALLOWANCE
+#define VARNELO_PACKAGE_RATIO_ALLOWANCE 1048576
+#endif
 
 namespace archive_unpack {
 
 namespace {
+
+constexpr size_t kBlock = 64 * 1024;
+
+// libarchive may have no message at all for an error.
+std::string ErrorOf(struct archive* a)
+{
+    const char* text = a ? archive_error_string(a) : nullptr;
+    return text && *text ? std::string(text) : std::string("no further detail");
+}
+
+// An entry's name as it may go into a one-line message.
+std::string NameOf(struct archive_entry* entry)
+{
+    const char* name = archive_entry_pathname(entry);
+    std::string out;
+    for (const char* p = name; p && *p && out.size() < 200; ++p)
+        out += (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7f) ? '?' : *p;
+    return out;
+}
+
+bool BeyondRatio(std::uint64_t unpacked, const Limits& l)
+{
+    return l.packedSize > 0 && unpacked > l.ratioAllowance && unpacked / l.maxRatio > l.packedSize;
+}
+
+ssize_t ReadAt(int fd, unsigned char* out, size_t want, std::uint64_t at)
+{
+    for (;;) {
+        const ssize_t got = pread(fd, out, want, static_cast<off_t>(at));
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
+}
 
 Result Fail(Result code, std::string* error, const std::string& message)
 {
@@ -20,7 +68,9 @@ Result Fail(Result code, std::string* error, const std::string& message)
     return code;
 }
 
-bool MakeFolders(const std::string& folder)
+// Creates folder and the folders above it; the last one must not be a link.
+// An open descriptor of it, or -1 with *error.
+int OpenFolder(const std::string& folder, std::string* error)
 {
     size_t start = 0;
     while (start <= folder.size()) {
@@ -28,15 +78,24 @@ bool MakeFolders(const std::string& folder)
         if (slash == std::string::npos)
             slash = folder.size();
         const std::string partial = folder.substr(0, slash);
-        if (!partial.empty() && mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST)
-            return false;
+        if (!partial.empty() && mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
+            Fail(kFailed, error, "cannot create folder " + folder + ": " + std::strerror(errno));
+            return -1;
+        }
         start = slash + 1;
     }
-    struct stat st {};
-    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int why = errno;
+        struct stat st {};
+        const bool link = lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+        Fail(kFailed, error, "cannot enter folder " + folder + (link ? ": it is a link" : ": " + std::string(std::strerror(why))));
+    }
+    return fd;
 }
 
-Result Extract(const OpenArchive& open, std::vector<Entry>* entries, std::string* error, const Progress& progress)
+Result Extract(const OpenArchive& open, std::vector<Entry>* entries, std::string* error, const Progress& progress,
+               const Limits& limits)
 {
     struct archive* a = open(error);
     if (a == nullptr)
@@ -47,9 +106,14 @@ Result Extract(const OpenArchive& open, std::vector<Entry>* entries, std::string
     archive_write_disk_set_standard_lookup(disk);
 
     Result result = kOk;
+    std::uint64_t count = 0, written = 0;
     struct archive_entry* entry = nullptr;
     int r;
     while ((r = archive_read_next_header(a, &entry)) == ARCHIVE_OK) {
+        if (++count > limits.maxEntries) {
+            result = Fail(kRefused, error, "refusing an archive of more than " + std::to_string(limits.maxEntries) + " entries");
+            break;
+        }
         // Checked again: the archive is read a second time and could differ.
         const std::string refusal = RefusalOf(entry);
         if (!refusal.empty()) {
@@ -60,15 +124,20 @@ Result Extract(const OpenArchive& open, std::vector<Entry>* entries, std::string
             entries->push_back({archive_entry_pathname(entry), archive_entry_filetype(entry) == AE_IFDIR,
                                 archive_entry_size(entry)});
         if (archive_write_header(disk, entry) != ARCHIVE_OK) {
-            result = Fail(kFailed, error, std::string("cannot write ") + archive_entry_pathname(entry) + ": "
-                                              + archive_error_string(disk));
+            result = Fail(kFailed, error, "cannot write " + NameOf(entry) + ": " + ErrorOf(disk));
             break;
         }
         const void* block = nullptr;
         size_t size = 0;
         la_int64_t offset = 0;
         int d;
+        bool tooMuch = false;
         while ((d = archive_read_data_block(a, &block, &size, &offset)) == ARCHIVE_OK) {
+            written += size;
+            if (written > limits.maxTotalBytes || BeyondRatio(written, limits)) {
+                tooMuch = true;
+                break;
+            }
             if (archive_write_data_block(disk, block, size, offset) != ARCHIVE_OK) {
                 d = ARCHIVE_FATAL;
                 break;
@@ -77,21 +146,23 @@ Result Extract(const OpenArchive& open, std::vector<Entry>* entries, std::string
             if (progress)
                 progress(archive_filter_bytes(a, -1));
         }
+        if (tooMuch) {
+            result = Fail(kRefused, error, "refusing " + NameOf(entry) + ": the archive unpacks to more than its limits allow");
+            break;
+        }
         if (d != ARCHIVE_EOF) {
-            result = Fail(kFailed, error, std::string("cannot unpack ") + archive_entry_pathname(entry) + ": "
-                                              + archive_error_string(a) + " / " + archive_error_string(disk));
+            result = Fail(kFailed, error, "cannot unpack " + NameOf(entry) + ": " + ErrorOf(a) + " / " + ErrorOf(disk));
             break;
         }
         if (archive_write_finish_entry(disk) != ARCHIVE_OK) {
-            result = Fail(kFailed, error, std::string("cannot finish ") + archive_entry_pathname(entry) + ": "
-                                              + archive_error_string(disk));
+            result = Fail(kFailed, error, "cannot finish " + NameOf(entry) + ": " + ErrorOf(disk));
             break;
         }
     }
     if (result == kOk && r != ARCHIVE_EOF)
-        result = Fail(kFailed, error, std::string("the archive is damaged: ") + archive_error_string(a));
+        result = Fail(kFailed, error, "the archive is damaged: " + ErrorOf(a));
     if (archive_write_close(disk) != ARCHIVE_OK && result == kOk)
-        result = Fail(kFailed, error, std::string("cannot finish unpacking: ") + archive_error_string(disk));
+        result = Fail(kFailed, error, "cannot finish unpacking: " + ErrorOf(disk));
     archive_write_free(disk);
     archive_read_free(a);
     return result;
@@ -104,9 +175,12 @@ std::string RefusalOf(struct archive_entry* entry)
     const char* name = archive_entry_pathname(entry);
     if (name == nullptr || *name == '\0')
         return "an entry without a usable name";
-    const std::string path(name);
+    const std::string path = NameOf(entry);
     if (path[0] == '/')
         return "absolute path " + path;
+    for (const char* p = name; *p; ++p)
+        if (*p == '\\' || static_cast<unsigned char>(*p) < 0x20)
+            return "unusual name " + path;
     size_t start = 0;
     while (start <= path.size()) {
         size_t slash = path.find('/', start);
@@ -123,10 +197,14 @@ std::string RefusalOf(struct archive_entry* entry)
         return "special file " + path;
     if (archive_entry_perm(entry) & (S_ISUID | S_ISGID))
         return "set-id file " + path;
+    if (archive_entry_sparse_count(entry) > 0)
+        return "sparse file " + path;
+    if (type == AE_IFREG && (!archive_entry_size_is_set(entry) || archive_entry_size(entry) < 0))
+        return "file without a usable size " + path;
     return std::string();
 }
 
-Result CheckEntries(const OpenArchive& open, std::vector<Entry>* entries, std::string* error)
+Result CheckEntries(const OpenArchive& open, std::vector<Entry>* entries, std::string* error, const Limits& limits)
 {
     struct archive* a = open(error);
     if (a == nullptr)
@@ -134,51 +212,136 @@ Result CheckEntries(const OpenArchive& open, std::vector<Entry>* entries, std::s
     if (entries)
         entries->clear();
     Result result = kOk;
+    std::uint64_t count = 0, total = 0;
     struct archive_entry* entry = nullptr;
     int r;
     while ((r = archive_read_next_header(a, &entry)) == ARCHIVE_OK) {
+        if (++count > limits.maxEntries) {
+            result = Fail(kRefused, error, "refusing an archive of more than " + std::to_string(limits.maxEntries) + " entries");
+            break;
+        }
         const std::string refusal = RefusalOf(entry);
         if (!refusal.empty()) {
             result = Fail(kRefused, error, "refusing " + refusal);
             break;
         }
+        const std::uint64_t size = std::uint64_t(archive_entry_size(entry));
+        if (size > limits.maxTotalBytes - total) {
+            result = Fail(kRefused, error, "refusing " + NameOf(entry) + ": the archive would unpack to more than "
+                                               + std::to_string(limits.maxTotalBytes) + " bytes");
+            break;
+        }
+        total += size;
+        if (BeyondRatio(total, limits)) {
+            result = Fail(kRefused, error, "refusing " + NameOf(entry) + ": the archive expands more than "
+                                               + std::to_string(limits.maxRatio) + " times its size");
+            break;
+        }
         if (entries)
             entries->push_back({archive_entry_pathname(entry), archive_entry_filetype(entry) == AE_IFDIR,
                                 archive_entry_size(entry)});
-        archive_read_data_skip(a);
+        if (archive_read_data_skip(a) != ARCHIVE_OK) {
+            result = Fail(kRefused, error, "the archive is damaged at " + NameOf(entry) + ": " + ErrorOf(a));
+            break;
+        }
     }
     if (result == kOk && r != ARCHIVE_EOF)
-        result = Fail(kFailed, error, std::string("the archive is damaged: ") + archive_error_string(a));
+        result = Fail(kRefused, error, "the archive is damaged: " + ErrorOf(a));
     archive_read_free(a);
     return result;
 }
 
 Result Unpack(const OpenArchive& open, const std::string& folder, std::vector<Entry>* entries, std::string* error,
-              const Progress& progress, Passes passes)
+              const Progress& progress, Passes passes, const Limits& limits)
 {
     if (passes == Passes::CheckThenWrite) {
-        if (Result r = CheckEntries(open, nullptr, error); r != kOk)
+        if (Result r = CheckEntries(open, nullptr, error, limits); r != kOk)
             return r;
     }
     if (entries)
         entries->clear();
-    if (!MakeFolders(folder))
-        return Fail(kFailed, error, "cannot create folder " + folder + ": " + std::strerror(errno));
+    const int dir = OpenFolder(folder, error);
+    if (dir < 0)
+        return kFailed;
     // The secure extraction options refuse absolute names, so entries are
     // written relative to the folder, entered for the time of the unpack.
     const int back = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (back < 0)
+    if (back < 0) {
+        ::close(dir);
         return Fail(kFailed, error, std::string("cannot remember the working folder: ") + std::strerror(errno));
-    if (chdir(folder.c_str()) != 0) {
+    }
+    if (fchdir(dir) != 0) {
+        ::close(dir);
         ::close(back);
         return Fail(kFailed, error, "cannot enter folder " + folder + ": " + std::strerror(errno));
     }
-    const Result result = Extract(open, entries, error, progress);
+    ::close(dir);
+    const Result result = Extract(open, entries, error, progress, limits);
     if (fchdir(back) != 0 && result == kOk) {
         ::close(back);
         return Fail(kFailed, error, std::string("cannot return to the working folder: ") + std::strerror(errno));
     }
     ::close(back);
+    return result;
+}
+
+Limits BuildLimits(std::uint64_t packedSize)
+{
+    return {VARNELO_PACKAGE_MAX_ENTRIES, VARNELO_PACKAGE_MAX_BYTES, VARNELO_PACKAGE_MAX_RATIO,
+            VARNELO_PACKAGE_RATIO_ALLOWANCE, packedSize};
+}
+
+Result CheckCompressedStream(const ByteRange& range, const Limits& limits, std::string* error)
+{
+    if (range.end <= range.begin)
+        return Fail(kRefused, error, "the package carries no content");
+    z_stream z{};
+    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK)
+        return Fail(kFailed, error, "cannot start decompression");
+    auto in = std::make_unique<unsigned char[]>(kBlock);
+    auto out = std::make_unique<unsigned char[]>(kBlock);
+    // Headers and padding of the tar stream come on top of the entries' sizes.
+    const std::uint64_t maxStream = limits.maxTotalBytes + 1024 * (limits.maxEntries + 2) + 20 * 512;
+    std::uint64_t pos = range.begin;
+    std::uint64_t unpacked = 0;
+    Result result = kOk;
+    int z_result = Z_OK;
+    while (z_result != Z_STREAM_END) {
+        if (z.avail_in == 0) {
+            const std::uint64_t left = range.end - pos;
+            if (left == 0) {
+                result = Fail(kRefused, error, "the archive is cut short");
+                break;
+            }
+            const ssize_t got = ReadAt(range.fd, in.get(), left < kBlock ? size_t(left) : kBlock, pos);
+            if (got <= 0) {
+                result = Fail(kFailed, error, std::string("cannot read the archive: ") + std::strerror(errno));
+                break;
+            }
+            pos += std::uint64_t(got);
+            z.next_in = in.get();
+            z.avail_in = uInt(got);
+        }
+        z.next_out = out.get();
+        z.avail_out = uInt(kBlock);
+        z_result = inflate(&z, Z_NO_FLUSH);
+        if (z_result != Z_OK && z_result != Z_STREAM_END) {
+            result = Fail(kRefused, error, std::string("the archive is damaged: ") + (z.msg ? z.msg : "bad compressed data"));
+            break;
+        }
+        unpacked += kBlock - z.avail_out;
+        if (unpacked > maxStream) {
+            result = Fail(kRefused, error, "the archive unpacks to more than " + std::to_string(limits.maxTotalBytes) + " bytes");
+            break;
+        }
+        if (BeyondRatio(unpacked, limits)) {
+            result = Fail(kRefused, error, "the archive expands more than " + std::to_string(limits.maxRatio) + " times its size");
+            break;
+        }
+    }
+    if (result == kOk && (z.avail_in != 0 || pos != range.end))
+        result = Fail(kRefused, error, "the archive is followed by data that belongs to no archive");
+    inflateEnd(&z);
     return result;
 }
 
@@ -189,7 +352,7 @@ struct archive* OpenArchiveFile(const std::string& path, std::string* error)
     archive_read_support_filter_gzip(a);
     if (archive_read_open_filename(a, path.c_str(), 64 * 1024) != ARCHIVE_OK) {
         if (error)
-            *error = "the archive " + path + " cannot be read: " + archive_error_string(a);
+            *error = "the archive " + path + " cannot be read: " + ErrorOf(a);
         archive_read_free(a);
         return nullptr;
     }

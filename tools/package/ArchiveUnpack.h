@@ -2,7 +2,8 @@
 // Unpacking of the archives the program receives (content packages, program
 // packages): gzip-compressed tar, plain files and folders only. An archive
 // that names an absolute path, a ".." component, a link or anything but a
-// plain file or folder is refused before a single file is written.
+// plain file or folder is refused before a single file is written, and so is
+// an archive beyond the build's limits (VARNELO_PACKAGE_MAX_*).
 // No Qt here: the self-extracting content stub links this too.
 #include <cstdint>
 #include <functional>
@@ -28,11 +29,37 @@ using OpenArchive = std::function<struct archive*(std::string* error)>;
 // Called as the unpack goes on with the archive bytes read so far.
 using Progress = std::function<void(std::int64_t bytesRead)>;
 
+// Refusal limits, fixed at build time, far above real content: an archive
+// beyond them is a bomb or damage, not a package.
+struct Limits {
+    std::uint64_t maxEntries;
+    std::uint64_t maxTotalBytes;   // sum of the entries' sizes
+    std::uint64_t maxRatio;        // unpacked bytes per packed byte ...
+    std::uint64_t ratioAllowance;  // ... once more than this has been unpacked
+    std::uint64_t packedSize;      // the compressed archive's size; 0: no ratio check
+};
+Limits BuildLimits(std::uint64_t packedSize = 0);
+
+// A byte range of an open file that holds a gzip-compressed archive.
+struct ByteRange {
+    int fd = -1;
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+};
+
+// The tar reader stops at the archive's end blocks and never looks at the
+// gzip trailer, so it would take a wrong CRC: this inflates the whole stream
+// once, has zlib check every CRC and length, refuses bytes after the stream
+// and stops as soon as the stream outgrows the limits.
+Result CheckCompressedStream(const ByteRange& range, const Limits& limits, std::string* error);
+
 // Why an entry must not be unpacked, or empty when it may.
 std::string RefusalOf(struct archive_entry* entry);
 
-// Reads every entry without writing anything; the entries in *entries.
-Result CheckEntries(const OpenArchive& open, std::vector<Entry>* entries, std::string* error);
+// Reads every entry without writing anything; the entries in *entries. An
+// entry that claims more than the archive holds shows up here too.
+Result CheckEntries(const OpenArchive& open, std::vector<Entry>* entries, std::string* error,
+                    const Limits& limits = BuildLimits());
 
 enum class Passes {
     // Every entry is checked before the first file is written: for a folder
@@ -45,10 +72,12 @@ enum class Passes {
 };
 
 // Creates folder (and its parents) and unpacks into it, refusing as
-// RefusalOf says; the entries unpacked in *entries. File modes of the
-// archive are kept (an executable stays executable).
+// RefusalOf and the limits say; the entries unpacked in *entries. File modes
+// of the archive are kept (an executable stays executable). A folder that is
+// a link is never entered.
 Result Unpack(const OpenArchive& open, const std::string& folder, std::vector<Entry>* entries, std::string* error,
-              const Progress& progress = nullptr, Passes passes = Passes::CheckThenWrite);
+              const Progress& progress = nullptr, Passes passes = Passes::CheckThenWrite,
+              const Limits& limits = BuildLimits());
 
 // A reader over a whole archive file.
 struct archive* OpenArchiveFile(const std::string& path, std::string* error);

@@ -1,9 +1,11 @@
 // The content package: this program with a tar archive appended. Run as
 //   vrndata.giz -d/destination/folder/
 // it unpacks the archive into the folder (created if needed) and exits with 0,
-// or with a non-zero code and a message on the first problem. A package whose
-// archive names an absolute path, a ".." component, a link or anything but a
-// plain file or folder is refused before a single file is written.
+// or with a non-zero code and one line on standard error on the first
+// problem. The archive is checked whole before a single file is written: its
+// compressed stream and checksums, its size against the build's limits, and
+// every entry, so an absolute path, a ".." component, a link or anything but
+// a plain file or folder is refused with nothing unpacked.
 #include "ArchiveUnpack.h"
 #include "PackageTrailer.h"
 
@@ -47,7 +49,7 @@ la_ssize_t ReadPayload(struct archive*, void* data, const void** block)
     if (want == 0)
         return 0;
     const ssize_t got = pread(p->fd, p->buffer, want, static_cast<off_t>(p->pos));
-    if (got < 0)
+    if (got <= 0)
         return ARCHIVE_FATAL;
     p->pos += static_cast<std::uint64_t>(got);
     *block = p->buffer;
@@ -85,7 +87,8 @@ struct archive* OpenArchive(Payload* p, std::string* error)
     archive_read_support_format_tar(a);
     archive_read_support_filter_gzip(a);
     if (archive_read_open(a, p, nullptr, ReadPayload, nullptr) != ARCHIVE_OK) {
-        *error = std::string("the archive cannot be read: ") + archive_error_string(a);
+        const char* why = archive_error_string(a);
+        *error = std::string("the archive cannot be read: ") + (why ? why : "no further detail");
         archive_read_free(a);
         return nullptr;
     }
@@ -124,8 +127,14 @@ int main(int argc, char** argv)
     if (!LocatePayload(&payload, &error))
         return Fail(kNoPayload, error);
 
+    const archive_unpack::Limits limits = archive_unpack::BuildLimits(payload.end - payload.begin);
+    if (const auto r = archive_unpack::CheckCompressedStream({payload.fd, payload.begin, payload.end}, limits, &error);
+        r != archive_unpack::kOk)
+        return Fail(r, error);
     const archive_unpack::OpenArchive open = [&payload](std::string* why) { return OpenArchive(&payload, why); };
-    if (const auto r = archive_unpack::Unpack(open, folder, nullptr, &error); r != archive_unpack::kOk)
+    if (const auto r = archive_unpack::Unpack(open, folder, nullptr, &error, nullptr,
+                                              archive_unpack::Passes::CheckThenWrite, limits);
+        r != archive_unpack::kOk)
         return Fail(r, error);
     return kOk;
 }

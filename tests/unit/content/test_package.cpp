@@ -2,6 +2,7 @@
 #include "ContentTestSupport.h"
 #include "ProgramPackage.h"
 #include "PackageWriter.h"
+#include "data/ContentManifest.h"
 #include "data/PackageSignature.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <zlib.h>
 
 namespace {
 
@@ -70,10 +72,11 @@ QByteArray Archive(const QList<Entry>& entries)
     return out;
 }
 
-QString WritePackageFile(const QTemporaryDir& dir, const QByteArray& archiveBytes)
+QString WritePackageFile(const QTemporaryDir& dir, const QByteArray& archiveBytes,
+                         const QString& stub = QStringLiteral(VARNELO_PACKAGE_STUB))
 {
     const QString path = dir.filePath(QStringLiteral("vrndata.giz"));
-    WriteAll(path, SelfExtracting(ReadAll(QStringLiteral(VARNELO_PACKAGE_STUB)), archiveBytes));
+    WriteAll(path, SelfExtracting(ReadAll(stub), archiveBytes));
     QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
     return path;
 }
@@ -89,6 +92,69 @@ int Unpack(const QString& package, const QString& folder, QString* output = null
     if (output)
         *output = QString::fromLocal8Bit(p.readAll());
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// The tar stream inside, uncompressed: Gunzip(Archive(...)).
+QByteArray Gunzip(const QByteArray& gz)
+{
+    z_stream z{};
+    inflateInit2(&z, 16 + MAX_WBITS);
+    QByteArray out;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.constData()));
+    z.avail_in = uInt(gz.size());
+    int r = Z_OK;
+    while (r == Z_OK) {
+        char buffer[65536];
+        z.next_out = reinterpret_cast<Bytef*>(buffer);
+        z.avail_out = sizeof buffer;
+        r = inflate(&z, Z_NO_FLUSH);
+        out.append(buffer, qsizetype(sizeof buffer - z.avail_out));
+    }
+    inflateEnd(&z);
+    return out;
+}
+
+QByteArray Gzip(const QByteArray& raw)
+{
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&z, uLong(raw.size()))), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.constData()));
+    z.avail_in = uInt(raw.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.truncate(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+// The first tar header made to claim size bytes, its checksum mended, so that
+// only the claim is wrong.
+QByteArray ClaimSize(const QByteArray& gz, quint64 size)
+{
+    QByteArray tar = Gunzip(gz);
+    const QByteArray field = QByteArray::number(size, 8).rightJustified(11, '0') + '\0';
+    tar.replace(124, 12, field);
+    tar.replace(148, 8, QByteArray(8, ' '));
+    unsigned sum = 0;
+    for (int i = 0; i < 512; ++i)
+        sum += quint8(tar[i]);
+    tar.replace(148, 8, QByteArray::number(sum, 8).rightJustified(6, '0') + QByteArray("\0 ", 2));
+    return Gzip(tar);
+}
+
+QByteArray Flip(QByteArray bytes, qsizetype at)
+{
+    bytes[at] = char(bytes[at] ^ 0x5a);
+    return bytes;
+}
+
+QByteArray Incompressible(qsizetype size, quint32 seed)
+{
+    QByteArray noise(size, '\0');
+    QRandomGenerator(seed).fillRange(reinterpret_cast<quint32*>(noise.data()), size / 4);
+    return noise;
 }
 
 TEST(PackageStub, UnpacksIntoTheFolderCreatingIt)
@@ -202,6 +268,69 @@ TEST(ProgramPackageUnpack, KeepsProgramsRunnableAndListsEveryFile)
                                      QStringLiteral(VARNELO_DEMO_KEY_DIR "/demo-secret.key"), QString(), &error));
 }
 
+TEST(PackageStub, RefusesDamagedAndOversizedArchivesInOneLineWithNothingWritten)
+{
+    // A stub built with small limits (20 entries, 1 MiB, 20 times expansion)
+    // shows the limits without making gigabytes; the real stub shows that its
+    // own limits are there.
+    const QString tiny = QStringLiteral(VARNELO_PACKAGE_STUB_TINY_LIMITS);
+    const QByteArray good = Archive({{"vrnbase.mdb", Incompressible(40000, 1)}, {"vrndata.ver", "1"}});
+    QList<Entry> many;
+    for (int i = 0; i < 21; ++i)
+        many.append(Entry{"f", "x"});
+    struct Case {
+        const char* what;
+        QByteArray archive;
+        const char* expect;
+        QString stub = QStringLiteral(VARNELO_PACKAGE_STUB);
+    };
+    const Case cases[] = {
+        {"cut in half", good.left(good.size() / 2), "cut short"},
+        {"cut after the gzip header", good.left(12), "cut short"},
+        {"cut before the trailer", good.left(good.size() - 4), "cut short"},
+        {"wrong CRC in the gzip trailer", Flip(good, good.size() - 8), "damaged"},
+        {"wrong length in the gzip trailer", Flip(good, good.size() - 1), "damaged"},
+        {"a flipped byte inside", Flip(good, good.size() / 2), "damaged"},
+        {"data after the archive", good + "trailing", "followed by data"},
+        {"not compressed at all", Incompressible(5000, 2), "damaged"},
+        {"an entry claiming more than there is", ClaimSize(good, 80000), "damaged"},
+        {"an entry claiming 3 GiB", ClaimSize(good, 3ull << 30), "more than 2147483648 bytes"},
+        {"a bomb", Archive({{"zeros", QByteArray(4 << 20, '\0')}}), "expands more than 20 times", tiny},
+        {"too many entries", Archive(many), "more than 20 entries", tiny},
+        {"too many bytes", Archive({{"a", Incompressible(600000, 3)}, {"b", Incompressible(600000, 4)}}),
+         "more than 1048576 bytes", tiny},
+        {"a symbolic link", Archive({{"link", {}, Entry::Symlink, "/etc"}}), "refusing link"},
+        {"a hard link", Archive({{"hard", {}, Entry::Hardlink, "/etc/passwd"}}), "refusing link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("staging"));
+        QString out;
+        // Refused (4) or failed (5), never a crash.
+        const int code = Unpack(WritePackageFile(dir, c.archive, c.stub), target, &out);
+        EXPECT_TRUE(code == 4 || code == 5) << code << " " << out.toStdString();
+        EXPECT_TRUE(out.startsWith(QStringLiteral("vrndata: "))) << out.toStdString();
+        EXPECT_TRUE(out.contains(QString::fromLatin1(c.expect))) << out.toStdString();
+        EXPECT_EQ(out.count(QLatin1Char('\n')), 1) << out.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target)) << "nothing written";
+    }
+    // The real content's shape passes the tiny stub too.
+    QTemporaryDir dir;
+    EXPECT_EQ(Unpack(WritePackageFile(dir, good, tiny), dir.filePath(QStringLiteral("ok"))), 0);
+}
+
+TEST(PackageStub, NeverWritesThroughADestinationThatIsALink)
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(QStringLiteral("elsewhere")));
+    QFile::link(dir.filePath(QStringLiteral("elsewhere")), dir.filePath(QStringLiteral("staging")));
+    QString out;
+    EXPECT_EQ(Unpack(WritePackageFile(dir, Archive({{"a", "b"}})), dir.filePath(QStringLiteral("staging")), &out), 5);
+    EXPECT_TRUE(out.contains(QStringLiteral("link"))) << out.toStdString();
+    EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("elsewhere"))).isEmpty());
+}
+
 TEST(PackageStub, FailsWithoutPayloadOrFolder)
 {
     QTemporaryDir dir;
@@ -265,6 +394,12 @@ TEST_F(SignedPackage, VerifiesUnpacksAndRejectsTampering)
     const QString target = m_dir.filePath(QStringLiteral("out/Varnelo"));
     ASSERT_EQ(Unpack(package(), target), 0);
     EXPECT_EQ(ReadAll(target + QStringLiteral("/xp3/a.xp3")), QByteArray(10000, 'a'));
+    // The package names every file it brings, with size and hash, in its manifest.
+    const QByteArray manifest = ReadAll(target + QStringLiteral("/vrndata.manifest"));
+    EXPECT_EQ(manifest.count('\n'), 4) << manifest.toStdString();
+    EXPECT_TRUE(content_manifest::Check(target, manifest, &error)) << error.toStdString();
+    WriteAll(target + QStringLiteral("/xp3/a.xp3"), QByteArray(10000, 'b'));
+    EXPECT_FALSE(content_manifest::Check(target, manifest, &error));
 
     const QByteArray good = ReadAll(package());
     const QByteArray goodSig = ReadAll(package() + QStringLiteral(".sig"));
