@@ -1,6 +1,7 @@
 #include "PackageWriter.h"
 
 #include "PackageTrailer.h"
+#include "data/ContentManifest.h"
 #include "ProgramPackage.h"
 
 #include <QDir>
@@ -77,11 +78,21 @@ bool WriteArchive(const QString& dataDir, QByteArray* archiveBytes, QString* err
     QStringList files;
     if (!ListPlainFiles(dataDir, &files, error))
         return false;
+    // A folder that was unpacked before carries the old manifest and the
+    // program's mark; the package gets a fresh manifest instead.
+    files.removeAll(QString::fromLatin1(content_manifest::kFileName));
+    files.removeAll(QString::fromLatin1(content_manifest::kCompleteMark));
     if (!files.contains(QStringLiteral("vrnbase.mdb")) || !files.contains(QStringLiteral("vrndata.ver"))) {
         *error = QStringLiteral("%1 has no vrnbase.mdb or vrndata.ver: not a data folder").arg(dataDir);
         return false;
     }
-    return WriteFilesArchive(dataDir, files, archiveBytes, error);
+    QList<content_manifest::Entry> manifest;
+    if (!content_manifest::Describe(dataDir, &manifest, error))
+        return false;
+    // Last, so that an unpacker cut short never leaves a manifest behind
+    // that the files before it could be checked against.
+    return WriteFilesArchive(dataDir, files, archiveBytes, error,
+                             {QString::fromLatin1(content_manifest::kFileName), content_manifest::Text(manifest)});
 }
 
 
