@@ -97,6 +97,14 @@ void sysbox(const QString& title, const QString& text, int icon)
         write(QStringLiteral("sysbox"), {{QStringLiteral("title"), title}, {QStringLiteral("text"), text}, {QStringLiteral("icon"), icon}});
 }
 
+void unpack(const QString& folder, bool ok, const QString& reason)
+{
+    if (enabled())
+        write(QStringLiteral("unpack"), {{QStringLiteral("folder"), folder},
+                                         {QStringLiteral("state"), ok ? QStringLiteral("done") : QStringLiteral("failed")},
+                                         {QStringLiteral("reason"), reason}});
+}
+
 void sound(const QString& name, const QString& state)
 {
     if (enabled())

@@ -43,6 +43,8 @@ void browser(const QString& url);
 void exit();
 // A downloaded content package was installed, or refused with the reason.
 void install(const QString& package, bool installed, const QString& error);
+// A content package was unpacked into folder, or was not (reason says why).
+void unpack(const QString& folder, bool ok, const QString& reason = QString());
 
 // Tests redirect the trace to a file of their own (empty path: off).
 void openForTest(const QString& path);

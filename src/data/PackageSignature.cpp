@@ -15,6 +15,9 @@ bool Fail(QString* error, const QString& message)
     return false;
 }
 
+bool VerifyWithKey(const QString& packagePath, const QString& signaturePath, const QByteArray& publicKey,
+                   QString* error);
+
 } // namespace
 
 QByteArray BuiltInPackagePublicKey()
@@ -31,12 +34,24 @@ bool VerifyPackageSignature(const QString& packagePath, QString* error)
 bool VerifyPackageSignatureWithKey(const QString& packagePath, const QByteArray& publicKey,
                                    QString* error)
 {
+    return VerifyWithKey(packagePath, packagePath + QStringLiteral(".sig"), publicKey, error);
+}
+
+bool VerifyFileSignature(const QString& file, const QString& signatureFile, QString* error)
+{
+    return VerifyWithKey(file, signatureFile, BuiltInPackagePublicKey(), error);
+}
+
+namespace {
+bool VerifyWithKey(const QString& packagePath, const QString& signaturePath, const QByteArray& publicKey,
+                   QString* error)
+{
     if (sodium_init() < 0)
         return Fail(error, QStringLiteral("the signature library cannot start"));
     if (publicKey.size() != crypto_sign_PUBLICKEYBYTES)
         return Fail(error, QStringLiteral("no valid public key for content packages"));
 
-    QFile sigFile(packagePath + QStringLiteral(".sig"));
+    QFile sigFile(signaturePath);
     if (!sigFile.open(QIODevice::ReadOnly))
         return Fail(error, QStringLiteral("no signature file %1").arg(sigFile.fileName()));
     const QByteArray signature = sigFile.readAll();
@@ -61,3 +76,4 @@ bool VerifyPackageSignatureWithKey(const QString& packagePath, const QByteArray&
         return Fail(error, QStringLiteral("package %1 does not match its signature").arg(packagePath));
     return true;
 }
+} // namespace

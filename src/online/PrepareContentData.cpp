@@ -2,26 +2,37 @@
 
 #include "app/AppValues.h"
 #include "app/InstallLayout.h"
+#include "app/SystemBox.h"
 #include "app/Trace.h"
+#include "data/ContentManifest.h"
+#include "data/DatabaseIntegrity.h"
 #include "data/FileHelpers.h"
 #include "data/PackageSignature.h"
+#include "data/PrivateFolder.h"
 #include "ui/frmMessage.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QSaveFile>
+
+#include <cstdio>
 
 namespace {
-void SetError(QString* error, const QString& text)
+const QString kSettingsFile = QStringLiteral("setup.set");
+
+bool Fail(QString* error, const QString& text)
 {
     if (error)
         *error = text;
+    return false;
 }
 
-// Runs program hidden and waits in the event loop until it has ended or
-// could not be started.
-void RunHiddenAndWait(const QString& program, const QStringList& args)
+// Runs program hidden and waits in the event loop until it has ended. True
+// only when it ran to its end and reported success with exit code 0.
+bool RunHiddenAndWait(const QString& program, const QStringList& args, QString* error)
 {
     Trace::process(program, args);
     QProcess process;
@@ -41,7 +52,125 @@ void RunHiddenAndWait(const QString& program, const QStringList& args)
     process.start();
     if (process.state() != QProcess::NotRunning)
         wait.exec();
+    if (process.error() == QProcess::FailedToStart)
+        return Fail(error, QStringLiteral("the package could not be started: ") + process.errorString());
+    if (process.exitStatus() != QProcess::NormalExit)
+        return Fail(error, QStringLiteral("the package's unpacker was killed or crashed"));
+    if (process.exitCode() != 0)
+        return Fail(error, QStringLiteral("the package's unpacker ended with code %1").arg(process.exitCode()));
+    return true;
 }
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
+}
+
+// Unpacks into staging and checks the result; does not touch destination.
+bool FillStaging(const QString& package, const QString& runCopy, const QString& staging, QString* error)
+{
+    QFile::remove(runCopy);
+    if (!QFile::copy(package, runCopy))
+        return Fail(error, QStringLiteral("cannot copy the package to ") + runCopy);
+    QFile::setPermissions(runCopy, QFile::permissions(runCopy) | QFile::ExeOwner | QFile::ReadOwner | QFile::WriteOwner);
+    // What runs must be what was verified, not whatever the package path
+    // holds by the time the copy is made.
+    QString why;
+    if (!VerifyFileSignature(runCopy, package + QStringLiteral(".sig"), &why)) {
+        QFile::remove(runCopy);
+        return Fail(error, QStringLiteral("package signature rejected: ") + why);
+    }
+    if (!RunHiddenAndWait(runCopy, {QStringLiteral("-d") + staging + PathSep()}, error))
+        return false;
+
+    QFile manifestFile(staging + PathSep() + QLatin1String(content_manifest::kFileName));
+    if (!manifestFile.open(QIODevice::ReadOnly))
+        return Fail(error, QStringLiteral("the package carries no manifest"));
+    const QByteArray manifest = manifestFile.readAll();
+    manifestFile.close();
+    if (!content_manifest::Check(staging, manifest, &why))
+        return Fail(error, QStringLiteral("the unpacked content does not match its manifest: ") + why);
+    return true;
+}
+
+bool ReadPrivateFile(const QString& path, QByteArray* bytes)
+{
+    if (!IsPrivateFile(path))
+        return false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    *bytes = f.readAll();
+    return f.error() == QFileDevice::NoError;
+}
+
+QString FolderOf(const QString& path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+// Left over from an unpack that was cut short: staging folders, and a data
+// folder moved aside just before its replacement took its place. The aside
+// folder goes back when no data folder is there.
+void CleanUpBeside(const QString& folder)
+{
+    const QFileInfo info(folder);
+    const QDir parent = info.absoluteDir();
+    const QString name = info.fileName();
+    const QStringList leftovers =
+        parent.entryList({name + QStringLiteral(".staging-*"), name + QStringLiteral(".old-*")},
+                         QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& entry : leftovers) {
+        const QString path = parent.filePath(entry);
+        if (InspectFolder(path) != FolderState::Private)
+            continue;
+        if (entry.startsWith(name + QStringLiteral(".old-")) && InspectFolder(folder) == FolderState::Missing
+            && RenameFolder(path, folder))
+            continue;
+        RemoveTree(path);
+    }
+}
+
+void TellFolderUnusable(const QString& folder)
+{
+    std::fprintf(stderr, "varnelo: the data folder %s belongs to another user or cannot be made private; ending\n",
+                 qPrintable(QDir::toNativeSeparators(folder)));
+    ShowSystemBox(QStringLiteral("警告"),
+                  QStringLiteral("資料夾 %1 不屬於您，或其他使用者也能寫入，為了安全無法使用。"
+                                 "請移除這個資料夾，或將 TMP 設為只有您能使用的資料夾，再重新啟動本軟體。")
+                      .arg(QDir::toNativeSeparators(folder)),
+                  SystemBoxIcon::Warning);
+}
+
+} // namespace
+
+bool MakeDataFolderPrivate(const QString& folder)
+{
+    QDir().mkpath(FolderOf(folder));
+    CleanUpBeside(folder);
+    switch (InspectFolder(folder)) {
+    case FolderState::Private:
+        return true;
+    case FolderState::Missing:
+        return MakePrivateFolder(folder);
+    case FolderState::Link:
+        // Whatever it points to is not ours to use: the link goes, never followed.
+        return QFile::remove(folder) && MakePrivateFolder(folder);
+    case FolderState::OpenToOthers: {
+        // Anything in it may have been planted. Only a settings file that is
+        // ours and that nobody else could write survives the rebuild.
+        QByteArray settings;
+        const bool keep = ReadPrivateFile(folder + PathSep() + kSettingsFile, &settings);
+        if (!RemoveTree(folder) || !MakePrivateFolder(folder))
+            return false;
+        return !keep || WriteFile(folder + PathSep() + kSettingsFile, settings);
+    }
+    case FolderState::OtherOwner:
+    case FolderState::NotAFolder:
+        return false;
+    }
+    return false;
 }
 
 QString InstalledPackagePath()
@@ -51,35 +180,78 @@ QString InstalledPackagePath()
 
 bool UnpackContentPackage(const QString& package, const QString& runCopy, const QString& destination, QString* error)
 {
-    if (!CheckFileExists(package)) {
-        SetError(error, QStringLiteral("package missing: ") + package);
-        return false;
-    }
     QString why;
-    if (!VerifyPackageSignature(package, &why)) {
-        SetError(error, QStringLiteral("package signature rejected: ") + why);
-        return false;
+    const auto failed = [&](const QString& reason) {
+        Trace::unpack(destination, false, reason);
+        return Fail(error, reason);
+    };
+    if (!CheckFileExists(package))
+        return failed(QStringLiteral("package missing: ") + package);
+    if (!VerifyPackageSignature(package, &why))
+        return failed(QStringLiteral("package signature rejected: ") + why);
+
+    QDir().mkpath(FolderOf(destination));
+    const QString staging = MakePrivateSibling(destination, QStringLiteral("staging"));
+    if (staging.isEmpty())
+        return failed(QStringLiteral("cannot create a staging folder beside ") + destination);
+
+    bool ok = FillStaging(package, runCopy, staging, &why);
+    if (ok) {
+        // The learner's settings move with the folder; a settings file that
+        // the package might carry does not replace them.
+        QByteArray settings;
+        const QString settingsPath = destination + PathSep() + kSettingsFile;
+        if (ReadPrivateFile(settingsPath, &settings) && !WriteFile(staging + PathSep() + kSettingsFile, settings)) {
+            ok = false;
+            why = QStringLiteral("cannot carry the settings file over");
+        }
     }
-    QFile::remove(runCopy);
-    if (!QFile::copy(package, runCopy)) {
-        SetError(error, QStringLiteral("cannot copy the package to ") + runCopy);
-        return false;
+    if (ok) {
+        QFile manifest(staging + PathSep() + QLatin1String(content_manifest::kFileName));
+        ok = manifest.open(QIODevice::ReadOnly)
+             && WriteFile(staging + PathSep() + QLatin1String(content_manifest::kCompleteMark),
+                          content_manifest::MarkFor(manifest.readAll()) + '\n');
+        if (!ok)
+            why = QStringLiteral("cannot write the complete mark");
     }
-    QFile::setPermissions(runCopy, QFile::permissions(runCopy) | QFile::ExeOwner | QFile::ReadOwner | QFile::WriteOwner);
-    RunHiddenAndWait(runCopy, {QStringLiteral("-d") + destination + PathSep()});
+    if (ok)
+        ok = ReplaceFolder(staging, destination, &why);
+    if (!ok) {
+        RemoveTree(staging);
+        return failed(why);
+    }
+    Trace::unpack(destination, true);
     return true;
 }
 
-void PrepareContentData()
+bool IsDataFolderComplete(const QString& folder, QString* why)
+{
+    QFile mark(folder + PathSep() + QLatin1String(content_manifest::kCompleteMark));
+    if (!mark.open(QIODevice::ReadOnly) || mark.readAll().trimmed().size() != 64)
+        return Fail(why, QStringLiteral("no complete mark"));
+    return CheckDatabaseIntegrity(folder + PathSep() + QStringLiteral("vrnbase.mdb"), why);
+}
+
+bool RepairDataFolder(const QString& folder, const QString& package, const QString& runCopy)
+{
+    QString why;
+    if (IsDataFolderComplete(folder, &why))
+        return true;
+    // A package that fails leaves the folder as it was; the content check
+    // that follows then finds no current content and offers the download.
+    return CheckFileExists(package) && UnpackContentPackage(package, runCopy, folder);
+}
+
+bool PrepareContentData()
 {
     frmMessage::ProgressMsgBox(MessageId::PreparingData, MessageIcon::Information, QString(), MessageCaption::Information);
     const QString folder = DataFolder();
-    if (!CheckFolderExists(folder))
-        QDir().mkpath(folder);
-    if (!CheckFileExists(folder + PathSep() + QStringLiteral("vrnbase.mdb"))) {
-        // A package that is missing or not ours is not run; the content check
-        // that follows then finds no content version and offers the download.
-        UnpackContentPackage(InstalledPackagePath(), App().TempFolder + PathSep() + QStringLiteral("vrndata.exe"), folder);
+    if (!MakeDataFolderPrivate(folder)) {
+        frmMessage::UnloadMessage();
+        TellFolderUnusable(folder);
+        return false;
     }
+    RepairDataFolder(folder, InstalledPackagePath(), App().TempFolder + PathSep() + QStringLiteral("vrndata.exe"));
     frmMessage::UnloadMessage();
+    return true;
 }

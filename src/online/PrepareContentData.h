@@ -1,19 +1,41 @@
 #pragma once
 #include <QString>
 
-// First run: makes sure the data folder exists and, when the content database
-// is missing from it, unpacks the content package the installation carries,
-// with the progress box "3001" up meanwhile.
-void PrepareContentData();
+// First run and repair. Makes sure the data folder is private to the user
+// (created 0700; a link or a folder others can write is rebuilt) and, when it
+// is not complete (no complete mark, or a content database that fails its
+// integrity check), rebuilds it from the package the installation carries,
+// with the progress box "3001" up meanwhile; the learner's settings file is
+// kept. Returns false when the program must end: the folder belongs to
+// someone else or cannot be made private, and the user has been told so.
+bool PrepareContentData();
 
 // The package the installation carries: vrndata.giz in ContentPackageFolder().
 QString InstalledPackagePath();
 
-// Unpacks a content package into destination: checks the package's detached
-// signature against the built-in public key, copies it to runCopy and runs the
-// copy hidden as `runCopy -d<destination><separator>`, waiting in the event
-// loop until it has ended. A package that is missing or fails the signature
-// check is not run; false then, with *error telling why. The unpacker's exit
-// code is not examined.
+// Unpacks a content package in place of destination, all or nothing. The
+// package's detached signature (package + ".sig") must verify with the
+// built-in key; the package is copied to runCopy, the copy is checked against
+// that signature again and run hidden as `runCopy -d<staging><separator>`,
+// where staging is a fresh private folder beside destination. Only when the
+// unpacker exits with 0 and the folder matches the package's manifest does it
+// take destination's place, with the learner's settings file carried over and
+// the complete mark written. On any failure destination is left as it was, the
+// staging folder is removed, and false comes back with a one-line reason.
 bool UnpackContentPackage(const QString& package, const QString& runCopy, const QString& destination,
                           QString* error = nullptr);
+
+// Makes folder a private folder of this user: created 0700 when missing; a
+// link in its place is removed (never followed) and a folder that others can
+// write is emptied, both then made anew, keeping only a settings file that is
+// the user's own. Leftovers of an interrupted unpack beside it are cleared.
+// False when it cannot be used: it belongs to another user or is no folder.
+bool MakeDataFolderPrivate(const QString& folder);
+
+// Rebuilds folder from package when it is not complete. True when the folder
+// is complete afterwards.
+bool RepairDataFolder(const QString& folder, const QString& package, const QString& runCopy);
+
+// True when folder carries the complete mark and its content database passes
+// the integrity check.
+bool IsDataFolderComplete(const QString& folder, QString* why = nullptr);

@@ -84,7 +84,9 @@ bool frmStartUp::Form_Load()
 
     InitGlobalValues();
 
-    PrepareContentData();
+    // False when the data folder belongs to someone else: the user has been told.
+    if (!PrepareContentData())
+        return false;
 
     InstallUpdater();
 

@@ -143,8 +143,13 @@ def run(proc, trace, devtools, display, tmp, screenshot):
     data = os.path.join(tmp, "Varnelo")
 
     # First start: the installed package is unpacked into the empty data folder.
+    # It unpacks into a staging folder beside the data folder, which takes the
+    # data folder's place once the manifest checks.
     started = trace.wait_for("the unpacker", lambda e: e["ev"] == "process")
-    expect_equal("unpacker arguments", started["args"], ["-d" + data + "/"])
+    args = started["args"]
+    if len(args) != 1 or not args[0].startswith("-d" + data + ".staging-") or not args[0].endswith("/"):
+        fail("unpacker arguments: %r" % args)
+    trace.wait_for("the unpack", lambda e: e["ev"] == "unpack" and e["state"] == "done")
     trace.wait_for("the main window", lambda e: e["ev"] == "window" and e["name"] == "frmMain" and e["state"] == "shown")
     if not os.path.exists(os.path.join(data, "vrnbase.mdb")):
         fail("the data folder was not filled from the package")

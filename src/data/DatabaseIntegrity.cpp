@@ -1,0 +1,83 @@
+#include "DatabaseIntegrity.h"
+
+#include "RecordSet.h"
+
+#include <QAtomicInteger>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtEndian>
+
+namespace {
+bool Fail(QString* why, const QString& text)
+{
+    if (why)
+        *why = text;
+    return false;
+}
+
+quint32 BigEndianAt(const QByteArray& bytes, int at, int size)
+{
+    quint32 v = 0;
+    for (int i = 0; i < size; ++i)
+        v = (v << 8) | quint8(bytes[at + i]);
+    return v;
+}
+
+// The header states the database's size in pages; a shorter file was cut.
+bool WholeSqliteFile(const QString& path, QString* why)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return Fail(why, QStringLiteral("cannot read ") + path);
+    const QByteArray head = f.read(100);
+    if (head.size() < 100 || !head.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return Fail(why, QStringLiteral("not an SQLite database: ") + path);
+    quint64 pageSize = BigEndianAt(head, 16, 2);
+    if (pageSize == 1)
+        pageSize = 65536;
+    const quint32 pages = BigEndianAt(head, 28, 4);
+    const bool pagesValid = BigEndianAt(head, 24, 4) == BigEndianAt(head, 92, 4) && pages > 0;
+    if (pagesValid && quint64(f.size()) < pageSize * pages)
+        return Fail(why, QStringLiteral("%1 is cut short: %2 of %3 bytes").arg(path).arg(f.size()).arg(pageSize * pages));
+    return true;
+}
+}
+
+bool CheckDatabaseIntegrity(const QString& path, QString* why)
+{
+    QString error;
+    const QString file = SqliteFileFor(path, &error);
+    if (file.isEmpty())
+        return Fail(why, error);
+    if (!WholeSqliteFile(file, why))
+        return false;
+
+    static QAtomicInteger<quint64> counter;
+    const QString name = QStringLiteral("varnelo-check-%1").arg(counter.fetchAndAddRelaxed(1));
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!db.open()) {
+            Fail(why, db.lastError().text());
+        } else {
+            QSqlQuery query(db);
+            if (!query.exec(QStringLiteral("PRAGMA quick_check")) || !query.next())
+                Fail(why, QStringLiteral("quick check failed: ") + query.lastError().text());
+            else if (query.value(0).toString() != QLatin1String("ok"))
+                Fail(why, QStringLiteral("quick check: ") + query.value(0).toString());
+            else if (!query.exec(QStringLiteral("select count(*) from sqlite_master where type = 'table'"))
+                     || !query.next() || query.value(0).toInt() == 0)
+                Fail(why, QStringLiteral("the database holds no table"));
+            else
+                ok = true;
+            query.finish();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
