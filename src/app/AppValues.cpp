@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <cmath>
 
 QString MessageAnswer;
@@ -29,19 +30,16 @@ QString PathSep()
 #endif
 }
 
-static QString TempFolderFromEnvironment()
+QString TempFolderFromEnvironment()
 {
-    // TMP exactly as set. Unset on a POSIX system, the filesystem root (which a
-    // user cannot write) would hold the data folder, so use the system's own
-    // temporary folder instead.
+    // TMP exactly as set. Unset or empty, a fixed folder in the system's
+    // shared temporary folder (or the filesystem root) would hold the data
+    // folder, where any other local user could create it first and fill it;
+    // the user's own cache folder is private to them instead.
     const QByteArray tmp = qgetenv("TMP");
-    if (!tmp.isNull())
+    if (!tmp.isEmpty())
         return QString::fromLocal8Bit(tmp);
-#ifdef Q_OS_WIN
-    return QString();
-#else
-    return QDir::tempPath();
-#endif
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
 }
 
 // The build fixes the deployment's addresses; tests and the demo point a

@@ -21,6 +21,9 @@ const AppValues& App();
 AppValues& MutableApp();
 
 void InitGlobalValues();
+// The folder TempFolder is set to: TMP when set and not empty, otherwise the
+// user's own cache folder. Needs no application object.
+QString TempFolderFromEnvironment();
 
 // The platform's path separator: "\" on Windows, "/" elsewhere. Every data
 // path is composed with it; URLs always use "/".

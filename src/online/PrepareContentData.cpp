@@ -2,7 +2,7 @@
 
 #include "app/AppValues.h"
 #include "app/InstallLayout.h"
-#include "app/SystemBox.h"
+#include "ui/SystemBox.h"
 #include "app/Trace.h"
 #include "data/ContentManifest.h"
 #include "data/DatabaseIntegrity.h"

@@ -1,16 +1,26 @@
 #pragma once
-#include <QLockFile>
-#include <memory>
+#include "data/PrivateFolder.h"
 
-// One running copy per user and temporary folder. The lock is taken before
-// the application object exists, so a second copy ends without touching the
-// display, the data folder or the first copy.
+#include <QString>
+
+// One running copy per data folder. The lock lives in a place only this user
+// can write, found from the user's identity rather than the environment, and
+// is named after the data folder's canonical path, so copies started with
+// other user, home or temporary-folder variables that reach the same folder
+// still meet there.
+// The system releases the lock when a copy ends, even by a crash or a kill,
+// so a lock file left behind never keeps the program from starting. The lock
+// is taken before the application object exists, so a second copy ends
+// without touching the display, the data folder or the first copy.
 class SingleInstance {
 public:
     SingleInstance();
     bool acquired() const { return m_acquired; }
 
+    // Where the lock for a data folder lives.
+    static QString LockPathFor(const QString& dataFolder);
+
 private:
-    std::unique_ptr<QLockFile> m_lock;
+    ExclusiveFileLock m_lock;
     bool m_acquired = false;
 };

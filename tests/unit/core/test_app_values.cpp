@@ -51,13 +51,23 @@ TEST(AppValues, TrailingSeparatorIsKeptAsSet)
     EXPECT_EQ(App().SettingsFilePath, "/tmp/x//Varnelo/setup.set");
 }
 
-TEST(AppValues, UnsetTmpUsesTheSystemTemporaryFolder)
+TEST(AppValues, UnsetOrEmptyTmpUsesTheUsersOwnCacheFolder)
 {
+    // Never the shared temporary folder, never the filesystem root.
     TmpGuard guard;
-    qunsetenv("TMP");
-    InitGlobalValues();
-    EXPECT_FALSE(App().TempFolder.isEmpty());
-    EXPECT_NE(DataFolder(), "/Varnelo");
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", "/home/learner/.cache");
+    for (const bool unset : {true, false}) {
+        if (unset)
+            qunsetenv("TMP");
+        else
+            qputenv("TMP", "");
+        InitGlobalValues();
+        EXPECT_EQ(App().TempFolder, "/home/learner/.cache") << unset;
+        EXPECT_EQ(DataFolder(), "/home/learner/.cache/Varnelo") << unset;
+        EXPECT_EQ(App().SettingsFilePath, "/home/learner/.cache/Varnelo/setup.set") << unset;
+    }
+    qputenv("XDG_CACHE_HOME", oldCache);
 }
 
 TEST(AppValues, DataFolderUrlForEachKindOfFolder)

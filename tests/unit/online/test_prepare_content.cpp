@@ -3,7 +3,7 @@
 // they are told, signed with the demo key the development build trusts.
 #include "support/TestSupport.h"
 #include "app/AppValues.h"
-#include "app/SystemBox.h"
+#include "ui/SystemBox.h"
 #include "data/ContentManifest.h"
 #include "data/PackageSignature.h"
 #include "data/PrivateFolder.h"
