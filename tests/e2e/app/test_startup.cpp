@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 QString ProgramPath() { return QStringLiteral(VARNELO_BINARY_DIR "/bin/varnelo"); }
@@ -151,4 +152,57 @@ TEST(Startup, FirstRunFillsTheDataFolderAndTracesWindowsAndQueries)
     EXPECT_TRUE(loaded.contains("frmMain"));
     p->kill();
     p->waitForFinished(10000);
+}
+
+TEST(Startup, ADataFolderOfAnotherUserEndsTheProgramWithAMessage)
+{
+    // Another local user made the folder first and filled it.
+    ProgramRun run;
+    const QString folder = run.tmp.filePath("tmp/Varnelo");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile planted(folder + "/vrnbase.mdb");
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    planted.close();
+    ASSERT_EQ(chown(QFile::encodeName(folder).constData(), 4242, 4242), 0) << "needs root";
+
+    auto p = run.start(run.env);
+    ASSERT_TRUE(p->waitForFinished(60000));
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    bool told = false;
+    for (const QJsonObject& e : run.trace()) {
+        if (e["ev"] == "sysbox" && e["text"].toString().contains(folder))
+            told = true;
+        EXPECT_NE(e["ev"], "sql");
+        EXPECT_NE(e["ev"], "process");
+        EXPECT_FALSE(IsWindow(e, "frmMain", "loaded"));
+    }
+    EXPECT_TRUE(told);
+    EXPECT_TRUE(QFile::exists(folder + "/vrnbase.mdb")) << "left as it was";
+}
+
+TEST(Startup, ALockLeftByAKilledCopyKeepsNoCopyOut)
+{
+    ProgramRun run;
+    auto first = run.start(run.env);
+    ASSERT_TRUE(first->waitForStarted(10000));
+    ASSERT_TRUE(run.waitFor([](const QJsonObject& e) { return IsWindow(e, "frmStartUp", "loaded"); }));
+    first->kill();
+    first->waitForFinished(10000);
+
+    QProcessEnvironment secondEnv = run.env;
+    secondEnv.insert("VARNELO_TRACE", run.tmp.filePath("second.jsonl"));
+    secondEnv.insert("USER", "someone-else");
+    auto second = run.start(secondEnv);
+    ASSERT_TRUE(second->waitForStarted(10000));
+    QElapsedTimer clock;
+    clock.start();
+    bool started = false;
+    while (!started && clock.elapsed() < 60000 && second->state() == QProcess::Running) {
+        for (const QJsonObject& e : TraceEvents(run.tmp.filePath("second.jsonl")))
+            started = started || IsWindow(e, "frmStartUp", "loaded");
+        QThread::msleep(100);
+    }
+    EXPECT_TRUE(started);
+    second->kill();
+    second->waitForFinished(10000);
 }
