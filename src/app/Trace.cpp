@@ -168,5 +168,12 @@ void install(const QString& package, bool installed, const QString& error)
     write(QStringLiteral("install"), fields);
 }
 
+void pageRequestBlocked(const QString& page, const QString& url, const QString& kind)
+{
+    if (enabled())
+        write(QStringLiteral("blocked"),
+            {{QStringLiteral("page"), page}, {QStringLiteral("url"), url}, {QStringLiteral("kind"), kind}});
+}
+
 void openForTest(const QString& path) { traceFile().open(path); }
 }

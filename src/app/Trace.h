@@ -45,6 +45,9 @@ void exit();
 void install(const QString& package, bool installed, const QString& error);
 // A content package was unpacked into folder, or was not (reason says why).
 void unpack(const QString& folder, bool ok, const QString& reason = QString());
+// A page asked for an address it may not reach; the request was refused.
+// page is the address of the asking page, kind the resource type.
+void pageRequestBlocked(const QString& page, const QString& url, const QString& kind);
 
 // Tests redirect the trace to a file of their own (empty path: off).
 void openForTest(const QString& path);

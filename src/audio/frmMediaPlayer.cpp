@@ -79,7 +79,7 @@ frmMediaPlayer::~frmMediaPlayer()
 
 QString frmMediaPlayer::ScrambledSoundPath(const QString& name)
 {
-    return DataFolder() + PathSep() + QStringLiteral("xp3") + PathSep() + name + QStringLiteral(".xp3");
+    return FileInsideFolder(DataFolder() + PathSep() + QStringLiteral("xp3"), name, QStringLiteral(".xp3"));
 }
 
 QString frmMediaPlayer::NewPlayableCopyPath()

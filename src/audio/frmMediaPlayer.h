@@ -29,7 +29,9 @@ public:
     // A PlaySoundDecode call has not returned yet.
     bool IsWaiting() const { return m_waiting > 0; }
 
-    // The recording and a fresh playable-copy path for a sound name.
+    // The recording and a fresh playable-copy path for a sound name. The
+    // recording's path is empty when the name would lead out of the sound
+    // folder, so such a name plays nothing, like a missing file.
     static QString ScrambledSoundPath(const QString& name);
     static QString NewPlayableCopyPath();
 

@@ -8,7 +8,7 @@
 
 QString RulePagePath(const QString& pageName)
 {
-    return DataFolder() + PathSep() + QStringLiteral("xtm") + PathSep() + pageName + QStringLiteral(".xtm");
+    return FileInsideFolder(DataFolder() + PathSep() + QStringLiteral("xtm"), pageName, QStringLiteral(".xtm"));
 }
 
 QString RuleStylesheetPath()
@@ -33,10 +33,13 @@ QString RulePageFromText(const QString& fileText, const QString& stylesheet)
 QString BuildRulePage(const QString& pageName)
 {
     const QString stylesheetPath = RuleStylesheetPath();
-    const QString stylesheet = CheckFileExists(stylesheetPath) ? ReadBig5TextFile(stylesheetPath) : QString();
+    const QString stylesheet = CheckFileExists(stylesheetPath) && ResolvesInsideFolder(stylesheetPath, DataFolder())
+        ? ReadBig5TextFile(stylesheetPath)
+        : QString();
     const QString path = RulePagePath(pageName);
-    // An empty sub list gives an empty name, which names no file either.
-    if (pageName.isEmpty() || !CheckFileExists(path))
+    // An empty sub list gives an empty name, and a name that would leave the
+    // rule folder gives an empty path: neither names a file.
+    if (path.isEmpty() || !CheckFileExists(path))
         return QString();
     return RulePageFromText(ReadTextFile(path, "big5"), stylesheet);
 }

@@ -4,6 +4,7 @@
 // Rule pages: one Big5 HTML page per letter set and sound, stored scrambled
 // as xtm/<name>.xtm in the data folder beside one shared stylesheet.
 
+// Empty when the name would lead out of the rule folder (treated as missing).
 QString RulePagePath(const QString& pageName);
 QString RuleStylesheetPath();
 

@@ -2,7 +2,9 @@
 
 #include "GlyphRunScript.h"
 #include "HtmlSchemes.h"
+#include "PageConfinement.h"
 
+#include "app/AppValues.h"
 #include "app/Trace.h"
 #include "pages/CommandLink.h"
 
@@ -10,6 +12,7 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QPointer>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -157,8 +160,10 @@ QWebEngineProfile* sharedProfile()
 {
     static QPointer<QWebEngineProfile> profile;
     if (!profile) {
-        // Off the record: nothing of the pages is kept on disk.
+        // Off the record: nothing of the pages is kept on disk. The pages
+        // carry content text, so the profile holds them inside the data folder.
         profile = new QWebEngineProfile(QCoreApplication::instance());
+        profile->setUrlRequestInterceptor(new PageRequestGuard(profile));
         profile->installUrlSchemeHandler(kPageScheme, new PageSchemeHandler(profile));
         profile->installUrlSchemeHandler(kCmdScheme, new CommandSchemeHandler(profile));
         QWebEngineScript marker;
@@ -186,8 +191,12 @@ public:
         : QWebEnginePage(sharedProfile(), view), m_view(view)
     {
         QWebEngineSettings* s = settings();
+        // Glyphs and icons are file: addresses in the data folder; the
+        // profile's guard refuses every other file and all of the network.
         s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-        s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+        s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
         s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
         s->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
     }
@@ -196,8 +205,14 @@ protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
     {
         const QString encoded = url.toString(QUrl::FullyEncoded);
-        if (!IsCommandUrl(encoded) || encoded.startsWith(kNotACommand))
-            return true;
+        if (!IsCommandUrl(encoded) || encoded.startsWith(kNotACommand)) {
+            // Refused here as well as by the guard, so the page stays as it
+            // was instead of turning into an error page.
+            if (IsPageRequestAllowed(url, DataFolder()))
+                return true;
+            Trace::pageRequestBlocked(this->url().toString(), url.toString(), QStringLiteral("navigation"));
+            return false;
+        }
         m_view->deliverCommand(CommandFromEncodedUrl(encoded));
         return false;
     }
@@ -268,10 +283,39 @@ void HtmlView::deliverCommand(const QString& command)
 
 void HtmlView::onLoadFinished(bool ok)
 {
-    // A cancelled command link also reports a failed load; only the end of
-    // the written page's own load counts.
-    if (!m_waitingForPage || !ok || url() != m_pendingUrl)
+    if (!m_waitingForPage || url() != m_pendingUrl)
         return;
+    if (ok) {
+        showWrittenPage();
+        return;
+    }
+    // A navigation refused while the page loads (a command link, or content
+    // script leaving the page) reports a failed load, and the engine may
+    // then report nothing more for the written page, which loads on: watch
+    // its document instead.
+    awaitWrittenDocument(m_pendingUrl);
+}
+
+void HtmlView::awaitWrittenDocument(const QUrl& written)
+{
+    // Asked in the program's own script world, where page script cannot
+    // change what the document reports.
+    page()->runJavaScript(QStringLiteral("document.readyState"), QWebEngineScript::ApplicationWorld,
+        [self = QPointer<HtmlView>(this), written](const QVariant& state) {
+            if (!self || !self->m_waitingForPage || self->m_pendingUrl != written)
+                return;
+            if (state.toString() == QLatin1String("complete") && self->url() == written)
+                self->showWrittenPage();
+            else
+                QTimer::singleShot(50, self, [self, written] {
+                    if (self)
+                        self->awaitWrittenDocument(written);
+                });
+        });
+}
+
+void HtmlView::showWrittenPage()
+{
     m_waitingForPage = false;
     setVisible(true);
     emit pageLoaded();

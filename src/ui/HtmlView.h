@@ -9,6 +9,12 @@ class HtmlPage;
 // it as one string; links to "cmd:" come back to the owning window as the
 // commandReceived signal, which the window connects to its
 // <view>_BeforeNavigate2(const QString& command) slot.
+//
+// Every view shares one profile confined to the data folder (see
+// PageConfinement.h): its pages reach the page and command schemes and
+// file: addresses inside the data folder, nothing else. A view of remote web
+// pages must not be an HtmlView: it needs a profile of its own, without
+// local-file access (the publisher news view has one).
 class HtmlView : public QWebEngineView {
     Q_OBJECT
 public:
@@ -48,6 +54,8 @@ signals:
 
 private:
     void onLoadFinished(bool ok);
+    void awaitWrittenDocument(const QUrl& written);
+    void showWrittenPage();
     friend class HtmlPage;
     void deliverCommand(const QString& command);
 

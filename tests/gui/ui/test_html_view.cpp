@@ -239,3 +239,26 @@ TEST_F(ViewFixture, PagesShowGlyphsFromTheDataFolder)
         EXPECT_TRUE(waitUntil([&] { return evaluate(*view, loaded).toInt() == 2; }, 5000)) << "both glyph images load";
     }
 }
+
+TEST_F(ViewFixture, APageThatReachesOutWhileLoadingStillShows)
+{
+    // Content can carry markup and script that leave the page or fetch from
+    // outside as it loads; all of it is refused and the written page is
+    // shown all the same.
+    const QStringList payloads = {
+        "<script>location.href='http://127.0.0.1:9/away';</script>",
+        "<script>location.href='file:///etc/passwd';</script>",
+        "<iframe src=file:///etc/passwd></iframe>",
+        "<iframe src='http://127.0.0.1:9/frame'></iframe>",
+        "<img src=http://127.0.0.1:9/img>",
+        "<script>var r=new XMLHttpRequest();r.open('GET','file:///etc/passwd',false);r.send();</script>",
+    };
+    for (const QString& payload : payloads) {
+        SCOPED_TRACE(payload.toStdString());
+        write(GetHtmlFrame(QStringLiteral("HEADER"), QStringLiteral("#FFFFFF")) + BodyTagScrolling()
+              + QStringLiteral("\r\n<p id='t'>kept</p>") + payload + GetHtmlFrame(QStringLiteral("FOOTER"), QString()));
+        EXPECT_EQ(evaluate(*view, QStringLiteral("document.getElementById('t').textContent")).toString(), QStringLiteral("kept"))
+            << payload.toStdString();
+        EXPECT_EQ(view->url(), view->writtenPageUrl()) << payload.toStdString();
+    }
+}

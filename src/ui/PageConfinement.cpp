@@ -1,0 +1,57 @@
+#include "PageConfinement.h"
+
+#include "app/AppValues.h"
+#include "app/Trace.h"
+#include "data/FileHelpers.h"
+
+namespace {
+QString ResourceKind(QWebEngineUrlRequestInfo::ResourceType type)
+{
+    switch (type) {
+    case QWebEngineUrlRequestInfo::ResourceTypeMainFrame:
+        return QStringLiteral("document");
+    case QWebEngineUrlRequestInfo::ResourceTypeSubFrame:
+        return QStringLiteral("frame");
+    case QWebEngineUrlRequestInfo::ResourceTypeStylesheet:
+        return QStringLiteral("stylesheet");
+    case QWebEngineUrlRequestInfo::ResourceTypeScript:
+        return QStringLiteral("script");
+    case QWebEngineUrlRequestInfo::ResourceTypeImage:
+        return QStringLiteral("image");
+    case QWebEngineUrlRequestInfo::ResourceTypeFontResource:
+        return QStringLiteral("font");
+    case QWebEngineUrlRequestInfo::ResourceTypeMedia:
+        return QStringLiteral("media");
+    case QWebEngineUrlRequestInfo::ResourceTypeXhr:
+        return QStringLiteral("xhr");
+    case QWebEngineUrlRequestInfo::ResourceTypeWebSocket:
+        return QStringLiteral("websocket");
+    default:
+        return QStringLiteral("other %1").arg(int(type));
+    }
+}
+}
+
+bool IsPageRequestAllowed(const QUrl& url, const QString& dataFolder)
+{
+    const QString scheme = url.scheme();
+    // Written pages and command links are the program's own; about:blank is
+    // where every page starts; data: and blob: hold only what the page has.
+    if (scheme == QLatin1String("page") || scheme == QLatin1String("cmd") || scheme == QLatin1String("data")
+        || scheme == QLatin1String("blob"))
+        return true;
+    if (scheme == QLatin1String("about"))
+        return url.path() == QLatin1String("blank");
+    if (scheme != QLatin1String("file") || !url.host().isEmpty())
+        return false;
+    return ResolvesInsideFolder(url.toLocalFile(), dataFolder);
+}
+
+void PageRequestGuard::interceptRequest(QWebEngineUrlRequestInfo& info)
+{
+    const QUrl url = info.requestUrl();
+    if (IsPageRequestAllowed(url, DataFolder()))
+        return;
+    info.block(true);
+    Trace::pageRequestBlocked(info.firstPartyUrl().toString(), url.toString(), ResourceKind(info.resourceType()));
+}
