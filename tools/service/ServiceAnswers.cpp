@@ -1,6 +1,7 @@
 #include "ServiceAnswers.h"
 
 #include <QFile>
+#include <QUrl>
 
 namespace {
 const QString kGetConn = QStringLiteral("p_getconn.asp");
@@ -25,14 +26,18 @@ std::optional<QString> FirstLineOf(const QString& path)
 
 QMap<QString, QString> ParseFormBody(const QString& body)
 {
+    auto decode = [](QString text) {
+        text.replace(QLatin1Char('+'), QLatin1Char(' '));
+        return QUrl::fromPercentEncoding(text.toUtf8());
+    };
     QMap<QString, QString> form;
     const QStringList fields = body.split(QLatin1Char('&'), Qt::SkipEmptyParts);
     for (const QString& field : fields) {
         const qsizetype eq = field.indexOf(QLatin1Char('='));
         if (eq < 0)
-            form.insert(field, QString());
+            form.insert(decode(field), QString());
         else
-            form.insert(field.left(eq), field.mid(eq + 1));
+            form.insert(decode(field.left(eq)), decode(field.mid(eq + 1)));
     }
     return form;
 }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QStringEncoder>
+#include <QUrl>
 
 namespace {
 QString Resolve(const QString& baseFolder, const QString& path)
@@ -84,6 +85,13 @@ ServiceConfig ParseServiceConfig(const QString& text, const QString& baseFolder,
                 problem(QStringLiteral("download_rate must be a number of KiB per second, 0 for no limit"));
             else
                 config.downloadRateKiB = rate;
+        } else if (name == QLatin1String("public_base")) {
+            const QUrl url(value, QUrl::StrictMode);
+            if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
+                || url.host().isEmpty())
+                problem(QStringLiteral("public_base must be an http or https address"));
+            else
+                config.publicBase = value.endsWith(QLatin1Char('/')) ? value : value + QLatin1Char('/');
         } else if (name == QLatin1String("bind")) {
             config.bind = value;
         } else {

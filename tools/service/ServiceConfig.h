@@ -11,6 +11,7 @@
 //   dataversion.vrn = 2024.05.01      content version per product code, or
 //   dataversion_file.vrn = giz/vrndata.ver   first line of that file, read per request
 //   news.vrn = {base}news/vrn/        news address per product code; empty: no news
+//   public_base = https://example.com/svc/   the service's address as clients reach it
 //   package = giz/vrndata.giz         served as vrn_download/vrndata.giz
 //   signature = giz/vrndata.giz.sig   served beside it (default: package + ".sig")
 //   program_version = 2.1.0           version of the program package served
@@ -23,8 +24,8 @@
 //
 // Texts are UTF-8 in the file and go out as Big5, so each must be expressible
 // in Big5. Relative paths are taken from the config file's folder. "{base}" in
-// a news address stands for the address the request was sent to
-// ("http://host:port/").
+// a news address stands for public_base, or without it for the address the
+// service listens on ("http://bind:port/"); never for a request's Host header.
 struct ServiceConfig {
     QString accessKey;
     QMap<QString, QString> versions;         // by product type
@@ -37,6 +38,7 @@ struct ServiceConfig {
     QString programPackagePath;
     QString programSignaturePath;
     QString siteFolder;
+    QString publicBase;  // empty: the listening address; else ends in "/"
     int downloadRateKiB = 0; // 0: as fast as it goes
     int port = 0;   // 0: not given
     QString bind;   // empty: not given

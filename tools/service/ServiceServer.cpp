@@ -81,40 +81,63 @@ QString SitePath(const std::string& requestPath)
 }
 
 constexpr qint64 kChunk = 256 * 1024;
+
+// Enough threads that a crowd of clients, some of them slow, still leaves
+// workers free: a slow client holds one for the request deadline at most.
+constexpr std::size_t kWorkers = 128;
+constexpr int kListenBacklog = 1024;
+
+// A download that falls below this average rate after the grace period is
+// broken off, so a client that reads a byte now and then cannot keep a
+// worker forever.
+constexpr qint64 kMinimumRate = 1024;  // bytes per second
+constexpr qint64 kRateGraceMs = 30000;
+
+void LogRefusal(const std::string& remote, int status)
+{
+    const QByteArray when = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+    std::lock_guard lock(g_logMutex);
+    // Status 0: the request never arrived whole within the deadline.
+    std::fprintf(stdout, "%s %s - - %d 0\n", when.constData(), remote.c_str(), status);
+    std::fflush(stdout);
+}
+
+// An answer to a Range no byte of the file satisfies: 416 with the size.
+bool RangeUnsatisfiable(const httplib::Request& req, size_t size)
+{
+    if (req.ranges.empty())
+        return false;
+    for (const auto& [first, last] : req.ranges) {
+        if (first < 0 ? last > 0 && size > 0 : size_t(first) < size)
+            return false;
+    }
+    return true;
+}
 }
 
 ServiceServer::ServiceServer(ServiceConfig config)
-    : m_config(std::move(config))
+    : m_config(std::move(config)), m_server(RequestLimits{}, kWorkers)
 {
     const std::string keyedPages = R"(/(p_[A-Za-z_]+\.asp))";
     auto page = [this](const httplib::Request& req, httplib::Response& res) { HandlePage(req, res); };
     m_server.Post(keyedPages, page);
     m_server.Get(keyedPages, page);
-    m_server.Get("/vrn_download/vrndata.giz", [this](const httplib::Request&, httplib::Response& res) {
-        HandleFile(m_config.packagePath, res);
+    m_server.Get("/vrn_download/vrndata.giz", [this](const httplib::Request& req, httplib::Response& res) {
+        HandleFile(m_config.packagePath, req, res);
     });
-    m_server.Get("/vrn_download/vrndata.giz.sig", [this](const httplib::Request&, httplib::Response& res) {
-        HandleFile(m_config.signaturePath, res);
+    m_server.Get("/vrn_download/vrndata.giz.sig", [this](const httplib::Request& req, httplib::Response& res) {
+        HandleFile(m_config.signaturePath, req, res);
     });
-    m_server.Get("/vrn_download/vrnprog.tgz", [this](const httplib::Request&, httplib::Response& res) {
-        HandleFile(m_config.programPackagePath, res);
+    m_server.Get("/vrn_download/vrnprog.tgz", [this](const httplib::Request& req, httplib::Response& res) {
+        HandleFile(m_config.programPackagePath, req, res);
     });
-    m_server.Get("/vrn_download/vrnprog.tgz.sig", [this](const httplib::Request&, httplib::Response& res) {
-        HandleFile(m_config.programSignaturePath, res);
+    m_server.Get("/vrn_download/vrnprog.tgz.sig", [this](const httplib::Request& req, httplib::Response& res) {
+        HandleFile(m_config.programSignaturePath, req, res);
     });
     m_server.Get("/.*", [this](const httplib::Request& req, httplib::Response& res) { HandleSite(req, res); });
     m_server.set_logger(LogRequest);
-    // An idle kept-alive connection holds its worker until this runs out, and
-    // a stop waits for every worker: keep it short so SIGTERM ends promptly.
-    // The program's requests come in quick bursts and lose nothing by it.
-    m_server.set_keep_alive_timeout(1);
+    m_server.onRefused = LogRefusal;
     m_server.set_tcp_nodelay(true);
-    // The library's default also shares the port with any other listener
-    // (SO_REUSEPORT); a second service on the same port must fail instead.
-    m_server.set_socket_options([](socket_t sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
 }
 
 int ServiceServer::Bind(const QString& host, int port)
@@ -125,6 +148,8 @@ int ServiceServer::Bind(const QString& host, int port)
         m_port = m_server.bind_to_any_port(h);
     else
         m_port = m_server.bind_to_port(h, port) ? port : -1;
+    if (m_port > 0)
+        m_server.RaiseListenBacklog(kListenBacklog);
     return m_port;
 }
 
@@ -132,11 +157,12 @@ bool ServiceServer::Serve() { return m_server.listen_after_bind(); }
 
 void ServiceServer::Stop() { m_server.stop(); }
 
-QString ServiceServer::BaseAddress(const httplib::Request& req) const
+QString ServiceServer::BaseAddress() const
 {
-    const std::string host = req.get_header_value("Host");
-    if (!host.empty())
-        return QStringLiteral("http://%1/").arg(QString::fromStdString(host));
+    // Never the request's Host header: any client could make the news
+    // address point wherever it likes.
+    if (!m_config.publicBase.isEmpty())
+        return m_config.publicBase;
     return QStringLiteral("http://%1:%2/").arg(m_host).arg(m_port);
 }
 
@@ -154,26 +180,29 @@ void ServiceServer::HandlePage(const httplib::Request& req, httplib::Response& r
     if (!IsKeyedPage(page))
         return SetNotFound(res);
     // The body is read as a form whatever its declared type; a GET carries the
-    // form in its query.
-    QString form;
+    // form in its query, which the library has decoded already.
+    QMap<QString, QString> form;
     if (req.method == "POST") {
-        form = QString::fromUtf8(req.body);
+        form = ParseFormBody(QString::fromUtf8(req.body));
     } else {
-        QStringList fields;
         for (const auto& [name, value] : req.params)
-            fields << QString::fromStdString(name) + QLatin1Char('=') + QString::fromStdString(value);
-        form = fields.join(QLatin1Char('&'));
+            form.insert(QString::fromStdString(name), QString::fromStdString(value));
     }
-    const ServiceAnswer answer = AnswerKeyedPage(page, ParseFormBody(form), m_config, BaseAddress(req), QDateTime::currentDateTime());
+    const ServiceAnswer answer = AnswerKeyedPage(page, form, m_config, BaseAddress(), QDateTime::currentDateTime());
     SetText(res, answer.status, answer.text);
 }
 
-void ServiceServer::HandleFile(const QString& path, httplib::Response& res)
+void ServiceServer::HandleFile(const QString& path, const httplib::Request& req, httplib::Response& res)
 {
     auto file = std::make_shared<QFile>(path);
     if (path.isEmpty() || !QFileInfo(path).isFile() || !file->open(QIODevice::ReadOnly))
         return SetNotFound(res);
     const auto size = static_cast<size_t>(file->size());
+    if (RangeUnsatisfiable(req, size)) {
+        res.status = 416;
+        res.set_header("Content-Range", "bytes */" + std::to_string(size));
+        return;
+    }
     // With a rate set, pieces of a twentieth of a second's worth go out on time,
     // so a loopback download lasts long enough to watch its progress.
     const qint64 rate = qint64(m_config.downloadRateKiB) * 1024;
@@ -181,8 +210,12 @@ void ServiceServer::HandleFile(const QString& path, httplib::Response& res)
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     // Streamed in pieces: a large package is never held in memory whole.
+    const qint64 minimumRate = rate > 0 ? std::min(kMinimumRate, rate / 2) : kMinimumRate;
     res.set_content_provider(size, "application/octet-stream",
-        [file, rate, piece, clock](size_t offset, size_t length, httplib::DataSink& sink) {
+        [file, rate, piece, clock, minimumRate, sent = qint64(0)](size_t offset, size_t length, httplib::DataSink& sink) mutable {
+            const qint64 elapsed = clock->elapsed();
+            if (elapsed > kRateGraceMs && sent * 1000 / elapsed < minimumRate)
+                return false;
             if (rate > 0) {
                 const qint64 due = qint64(offset) * 1000 / rate;
                 if (due > clock->elapsed())
@@ -193,6 +226,7 @@ void ServiceServer::HandleFile(const QString& path, httplib::Response& res)
             const QByteArray chunk = file->read(std::min<qint64>(static_cast<qint64>(length), piece));
             if (chunk.isEmpty())
                 return false;
+            sent += chunk.size();
             return sink.write(chunk.constData(), static_cast<size_t>(chunk.size()));
         });
 }

@@ -1,7 +1,6 @@
 #pragma once
+#include "GuardedHttpServer.h"
 #include "ServiceConfig.h"
-
-#include <httplib.h>
 
 // The HTTP side of the service: the keyed pages, the content package and its
 // signature, the database-engine page, and further pages (manual, news) from
@@ -19,12 +18,12 @@ public:
 
 private:
     void HandlePage(const httplib::Request& req, httplib::Response& res);
-    void HandleFile(const QString& path, httplib::Response& res);
+    void HandleFile(const QString& path, const httplib::Request& req, httplib::Response& res);
     void HandleSite(const httplib::Request& req, httplib::Response& res);
-    QString BaseAddress(const httplib::Request& req) const;
+    QString BaseAddress() const;
 
     ServiceConfig m_config;
-    httplib::Server m_server;
+    GuardedHttpServer m_server;
     QString m_host;
     int m_port = 0;
 };

@@ -29,6 +29,7 @@ public:
     // Sends SIGTERM and waits for the exit; true when it exits cleanly (code 0).
     bool stop();
     QString output() const { return QString::fromUtf8(m_output); }
+    qint64 pid() const { return m_process.processId(); }
 
 private:
     QTemporaryDir m_dir;

@@ -90,11 +90,13 @@ TEST(ServiceAnswers, TellsTheUpdaterWhichProgramPackageItServes)
     EXPECT_EQ(answer(), QStringLiteral("ERR_NO_PROGRAM"));
 }
 
-TEST(ServiceAnswers, TakesFormValuesAsTheyStand)
+TEST(ServiceAnswers, DecodesFormValuesLikeQueries)
 {
-    const QMap<QString, QString> form = ParseFormBody(QStringLiteral("key=a%20b&courseId=&type=x+y&flag"));
-    EXPECT_EQ(form.value(QStringLiteral("key")), QStringLiteral("a%20b"));
-    EXPECT_EQ(form.value(QStringLiteral("type")), QStringLiteral("x+y"));
+    const QMap<QString, QString> form = ParseFormBody(QStringLiteral("key=a%20b&courseId=&type=x+y&flag&%6Ee%77=%E4%B8%AD&v=2024.05.01"));
+    EXPECT_EQ(form.value(QStringLiteral("key")), QStringLiteral("a b"));
+    EXPECT_EQ(form.value(QStringLiteral("type")), QStringLiteral("x y"));
+    EXPECT_EQ(form.value(QStringLiteral("new")), QStringLiteral("中"));
+    EXPECT_EQ(form.value(QStringLiteral("v")), QStringLiteral("2024.05.01"));
     EXPECT_TRUE(form.contains(QStringLiteral("courseId")));
     EXPECT_TRUE(form.contains(QStringLiteral("flag")));
 }
