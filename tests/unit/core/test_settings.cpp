@@ -138,3 +138,38 @@ TEST(SettingsValue, WriteIntoMissingFolderFails)
     SettingsValue(dir.filePath("no/such/setup.set"), "W", "a", "1", &ok);
     EXPECT_FALSE(ok);
 }
+
+// A file with bytes Big5 cannot decode (written by another program, or
+// damaged) keeps working: the entry changed is written, every other line
+// goes back byte for byte, wherever it stood.
+TEST(SettingsValue, UndecodableLinesAreCarriedOverAndTheRestStillChanges)
+{
+    const QByteArray bad = "first=\xA4\x20x\r\n";  // a lead byte without its trail byte
+    const QByteArray badKey = "\xFF\xFF=x\r\n";
+    const QByteArray badEnd = "last=\xA4\r\n";      // a lead byte at the end of the line
+    const QByteArray base = bad + "publisher=old\r\n" + badKey + "note=" + Big5(QStringLiteral("中")) + "\r\n" + badEnd;
+    struct Case {
+        const char* name;
+        QString key;
+        QString value;
+        QByteArray expected;
+    };
+    const QList<Case> cases = {
+        {"a good entry changes", "publisher", "new",
+         bad + "publisher=new\r\n" + badKey + "note=" + Big5(QStringLiteral("中")) + "\r\n" + badEnd},
+        {"an undecodable entry is replaced when it is the one changed", "first", "fixed",
+         "first=fixed\r\npublisher=old\r\n" + badKey + "note=" + Big5(QStringLiteral("中")) + "\r\n" + badEnd},
+        {"a new entry goes last", "added", QStringLiteral("值"),
+         base + "added=" + Big5(QStringLiteral("值")) + "\r\n"},
+    };
+    for (const Case& c : cases) {
+        SettingsFile f;
+        f.write(base);
+        EXPECT_EQ(SettingsValue(f.path, "R", "publisher", ""), "old") << c.name;
+        bool ok = false;
+        SettingsValue(f.path, "W", c.key, c.value, &ok);
+        EXPECT_TRUE(ok) << c.name;
+        EXPECT_EQ(f.read(), c.expected) << c.name;
+        EXPECT_EQ(SettingsValue(f.path, "R", c.key, ""), c.value) << c.name;
+    }
+}
