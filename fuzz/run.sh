@@ -5,7 +5,8 @@
 #   fuzz/run.sh [SECONDS_PER_TARGET] [TARGET ...]
 #
 # Corpora grow in build-fuzz/corpus/<target> (seeded from fuzz/seeds/<target>
-# and, for the Access import, the shared Jet fixtures when present); inputs
+# and, for the Access import, the shared Jet fixtures when present:
+# VARNELO_FIXTURES_DIR, default ../shared/fixtures beside the checkout); inputs
 # that crash or break a property land in build-fuzz/findings/<target>.
 # Not part of CI: run it on purpose.
 set -euo pipefail
@@ -30,8 +31,9 @@ for t in "${targets[@]}"; do
   findings="$build/findings/$t"
   mkdir -p "$corpus" "$findings"
   [[ -d "$root/fuzz/seeds/$t" ]] && cp -n "$root/fuzz/seeds/$t"/* "$corpus"/ 2>/dev/null || true
-  if [[ "$t" == fuzz_jet_import && -d "$root/../shared/fixtures/jet" ]]; then
-    cp -n "$root/../shared/fixtures/jet"/*.mdb "$corpus"/ 2>/dev/null || true
+  jet="${VARNELO_FIXTURES_DIR:-$root/../shared/fixtures}/jet"
+  if [[ "$t" == fuzz_jet_import && -d "$jet" ]]; then
+    cp -n "$jet"/*.mdb "$corpus"/ 2>/dev/null || true
   fi
   log="$build/findings/$t.log"
   # -fork keeps going after a finding, so one run reports all it finds.
