@@ -33,12 +33,12 @@ for t in "${targets[@]}"; do
   [[ -d "$root/fuzz/seeds/$t" ]] && cp -n "$root/fuzz/seeds/$t"/* "$corpus"/ 2>/dev/null || true
   jet="${VARNELO_FIXTURES_DIR:-$root/../shared/fixtures}/jet"
   if [[ "$t" == fuzz_jet_import && -d "$jet" ]]; then
-    cp -n "$jet"/*.mdb "$corpus"/ 2>/dev/null || true
+    cp -n "$jet"/*.mdb "$jet"/*.accdb "$corpus"/ 2>/dev/null || true
   fi
   log="$build/findings/$t.log"
   # -fork keeps going after a finding, so one run reports all it finds.
   nice "$build/fuzz/$t" "$corpus" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 \
-    -max_len=$([[ "$t" == fuzz_jet_import || "$t" == fuzz_package ]] && echo 1048576 || echo 65536) \
+    -max_len=$(case "$t" in fuzz_jet_import) echo 4194304;; fuzz_package) echo 1048576;; *) echo 65536;; esac) \
     -artifact_prefix="$findings/" >"$log" 2>&1 || true
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
