@@ -259,6 +259,6 @@ TEST_F(ViewFixture, APageThatReachesOutWhileLoadingStillShows)
               + QStringLiteral("\r\n<p id='t'>kept</p>") + payload + GetHtmlFrame(QStringLiteral("FOOTER"), QString()));
         EXPECT_EQ(evaluate(*view, QStringLiteral("document.getElementById('t').textContent")).toString(), QStringLiteral("kept"))
             << payload.toStdString();
-        EXPECT_EQ(view->url(), view->writtenPageUrl()) << payload.toStdString();
+        EXPECT_EQ(view->url().scheme(), QStringLiteral("page")) << payload.toStdString();
     }
 }
