@@ -58,22 +58,28 @@ wait_for_line() {  # file pattern pid
   return 1
 }
 
-servers=""
-urls=""
-for n in $(seq "$instances"); do
-  log="$work/service-$n.log"
-  args=(--port 0)
-  [[ -n "$config" ]] && args+=(--config "$config")
-  "$service" "${args[@]}" >"$log" 2>&1 &
-  pids+=($!)
-  wait_for_line "$log" "listening on" "$!"
-  port="$(sed -n 's|.*listening on http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$log" | head -1)"
-  servers+="server 127.0.0.1:$port max_fails=1 fail_timeout=5s; "
-  urls+="http://127.0.0.1:$port/ "
-done
-
 free_port() {
   python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# The instances are told nginx's address (the news address is built from it,
+# never from a request's Host header), so nginx's port is chosen first.
+start_instances() {  # public base
+  servers=""
+  urls=""
+  instance_pids=()
+  for n in $(seq "$instances"); do
+    log="$work/service-$n.log"
+    args=(--port 0 --public-base "$1")
+    [[ -n "$config" ]] && args+=(--config "$config")
+    "$service" "${args[@]}" >"$log" 2>&1 &
+    pids+=($!)
+    instance_pids+=($!)
+    wait_for_line "$log" "listening on" "$!"
+    port="$(sed -n 's|.*listening on http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$log" | head -1)"
+    servers+="server 127.0.0.1:$port max_fails=1 fail_timeout=5s; "
+    urls+="http://127.0.0.1:$port/ "
+  done
 }
 
 # nginx cannot report a port it picked itself: take a free one and retry
@@ -82,6 +88,7 @@ user_line=""
 [[ $(id -u) -eq 0 ]] && user_line="user root;"
 for attempt in 1 2 3 4 5; do
   listen="127.0.0.1:$(free_port)"
+  start_instances "http://$listen/"
   sed -e "s|__LISTEN__|$listen|" -e "s|__PUBLISH_DIR__|$publish|" -e "s|__INSTANCES__|$servers|" \
     "$root/deploy/nginx/varnelo.conf" >"$work/varnelo.conf"
   cat >"$work/nginx.conf" <<CONF
@@ -114,6 +121,7 @@ CONF
     break
   fi
   kill "$nginx_pid" 2>/dev/null || true
+  for pid in "${instance_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   grep -q "Address already in use" "$work/error.log" "$work/nginx.out" 2>/dev/null || {
     cat "$work/nginx.out" "$work/error.log" >&2 2>/dev/null; exit 1; }
 done

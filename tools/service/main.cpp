@@ -43,7 +43,9 @@ int main(int argc, char* argv[])
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on; 0 picks a free one (default: %1).").arg(VARNELO_SERVICE_PORT), QStringLiteral("N"));
     const QCommandLineOption bindOption(QStringLiteral("bind"), QStringLiteral("Address to listen on (default: 127.0.0.1)."), QStringLiteral("ADDR"));
     const QCommandLineOption demoOption(QStringLiteral("print-demo-config"), QStringLiteral("Print the built-in demo configuration and exit."));
-    parser.addOptions({configOption, portOption, bindOption, demoOption});
+    const QCommandLineOption baseOption(QStringLiteral("public-base"),
+        QStringLiteral("The service's address as clients reach it, for the news address (overrides public_base)."), QStringLiteral("URL"));
+    parser.addOptions({configOption, portOption, bindOption, baseOption, demoOption});
     parser.process(app);
 
     if (parser.isSet(demoOption)) {
@@ -77,6 +79,14 @@ int main(int argc, char* argv[])
     QString bind = config.bind.isEmpty() ? QStringLiteral("127.0.0.1") : config.bind;
     if (parser.isSet(bindOption))
         bind = parser.value(bindOption);
+    if (parser.isSet(baseOption)) {
+        // Checked by the same rule as the file's setting.
+        QStringList baseErrors;
+        const ServiceConfig base = ParseServiceConfig(QStringLiteral("access_key = x\npublic_base = ") + parser.value(baseOption), QString(), &baseErrors);
+        if (!baseErrors.isEmpty())
+            return Fail(QStringLiteral("--public-base needs an http or https address"), 2);
+        config.publicBase = base.publicBase;
+    }
 
     ServiceServer server(config);
     const int bound = server.Bind(bind, port);
