@@ -1,7 +1,7 @@
 // Rule pages as they come from the content: any file text de-scrambled and
 // its transcriptions drawn; and any body scrambled and de-scrambled again.
 #include "FuzzSupport.h"
-#include "lessons/RulePageCodec.h"
+#include "codecs/RulePageCodec.h"
 #include "pages/PhoneticHtml.h"
 
 #include <QStringDecoder>

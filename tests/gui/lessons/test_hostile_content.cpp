@@ -5,10 +5,10 @@
 // or played.
 #include "support/TestSupport.h"
 #include "app/AppValues.h"
-#include "app/Forms.h"
+#include "ui/Forms.h"
 #include "app/Trace.h"
 #include "audio/frmMediaPlayer.h"
-#include "lessons/RulePageCodec.h"
+#include "codecs/RulePageCodec.h"
 #include "lessons/frmMain.h"
 #include "ui/PictureButton.h"
 #include "ui/HtmlView.h"
