@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <gtest/gtest.h>
 
 namespace {
