@@ -7,7 +7,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QPointer>
 
 namespace {
@@ -32,14 +31,7 @@ void frmPublisher::ShowNews(const QString& address)
     QCoreApplication::processEvents();
     if (!w)
         return;
-    QEventLoop loop;
-    connect(w, &SkinnedWindow::unloaded, &loop, &QEventLoop::quit);
-    connect(w, &QObject::destroyed, &loop, &QEventLoop::quit);
-    w->setWindowModality(Qt::ApplicationModal);
-    w->show();
-    w->raise();
-    w->activateWindow();
-    loop.exec();
+    w->ShowModalAndWait();
 }
 
 frmPublisher::frmPublisher()

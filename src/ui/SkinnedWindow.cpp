@@ -6,6 +6,7 @@
 #include "app/Trace.h"
 
 #include <QBitmap>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -223,4 +224,16 @@ void SkinnedWindow::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
     if (!event->spontaneous())
         Trace::window(objectName(), QStringLiteral("hidden"));
+}
+
+void SkinnedWindow::ShowModalAndWait()
+{
+    QEventLoop loop;
+    connect(this, &SkinnedWindow::unloaded, &loop, &QEventLoop::quit);
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    raise();
+    activateWindow();
+    loop.exec();
 }

@@ -42,6 +42,10 @@ public:
     // Fade-out: AlphaStep = -20 and the timer on (also during a fade-in).
     void closeForm();
 
+    // Shows the window application-modal and returns once it has unloaded
+    // (or been deleted), letting events run meanwhile.
+    void ShowModalAndWait();
+
     // Kept above ordinary windows. Call before the window is first shown.
     void SetTopmost(bool topmost);
 

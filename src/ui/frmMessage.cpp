@@ -6,7 +6,6 @@
 #include "app/Trace.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
@@ -180,14 +179,7 @@ void frmMessage::MessageBox(const QString& id, qint16 icon, const QString& butto
 
     Trace::message(QStringLiteral("box"), id, icon, buttons, captionId, w->lblCaption->text(), w->lblMessage->text());
 
-    QEventLoop loop;
-    connect(w, &SkinnedWindow::unloaded, &loop, &QEventLoop::quit);
-    connect(w, &QObject::destroyed, &loop, &QEventLoop::quit);
-    w->setWindowModality(Qt::ApplicationModal);
-    w->show();
-    w->raise();
-    w->activateWindow();
-    loop.exec();
+    w->ShowModalAndWait();
 }
 
 void frmMessage::ProgressMsgBox(const QString& id, qint16 icon, const QString& buttons, const QString& captionId)
