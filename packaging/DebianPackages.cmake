@@ -41,10 +41,11 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VARNELO_WEB_SITE_URL}")
 
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME varnelo)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION education)
+# CPack indents every line after the first by one space itself.
 set(CPACK_COMPONENT_PROGRAM_DESCRIPTION "English phonics self-study for Traditional Chinese readers
- Varnelo lists the vowel and consonant sounds of English by letter set or by
- sound, explains each with a rule page, shows example words with their KK
- transcriptions and plays their recordings; four exercise windows drill them.")
+Varnelo lists the vowel and consonant sounds of English by letter set or by
+sound, explains each with a rule page, shows example words with their KK
+transcriptions and plays their recordings; four exercise windows drill them.")
 # What the program loads at run time, which shlibdeps cannot see: the
 # platform, database and media plugins, the web engine's helper process, the
 # fonts its pages and skin are drawn with, and the GStreamer elements that
@@ -56,9 +57,9 @@ set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_SERVICE_PACKAGE_NAME varnelo-service)
 set(CPACK_DEBIAN_SERVICE_PACKAGE_SECTION net)
 set(CPACK_COMPONENT_SERVICE_DESCRIPTION "web service for the Varnelo program
- Answers the program's version and news requests and serves its signed
- content package. Runs under systemd as its own user; put a web server such
- as nginx in front of it to serve the package files and to add instances.")
+Answers the program's version and news requests and serves its signed
+content package. Runs under systemd as its own user; put a web server such
+as nginx in front of it to serve the package files and to add instances.")
 set(CPACK_DEBIAN_SERVICE_PACKAGE_DEPENDS "adduser")
 set(CPACK_DEBIAN_SERVICE_PACKAGE_SUGGESTS "nginx-light | nginx")
 set(CPACK_DEBIAN_SERVICE_PACKAGE_CONTROL_EXTRA
