@@ -1,7 +1,8 @@
 #include "AppValues.h"
 
 #include "BuildConfig.h"
-#include "data/Database.h"
+#include "ConnectionString.h"
+#include "DataFolderLayout.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -20,15 +21,6 @@ AppValues g_app;
 
 const AppValues& App() { return g_app; }
 AppValues& MutableApp() { return g_app; }
-
-QString PathSep()
-{
-#ifdef Q_OS_WIN
-    return QStringLiteral("\\");
-#else
-    return QStringLiteral("/");
-#endif
-}
 
 QString TempFolderFromEnvironment()
 {
@@ -60,9 +52,9 @@ void InitGlobalValues()
     a.WebSiteUrl = BuildValueOr("VARNELO_WEB_SITE_URL", VARNELO_WEB_SITE_URL);
     a.UpdateHost = BuildValueOr("VARNELO_UPDATE_HOST", VARNELO_UPDATE_HOST);
     a.TempFolder = TempFolderFromEnvironment();
-    BuildConnectionString();
+    a.ConnectionString = ConnectionStringFor(GetOSVersion(), DataFolder());
     a.FullAlpha = 255;
-    a.SettingsFilePath = a.TempFolder + PathSep() + a.ProductFolderName + PathSep() + QStringLiteral("setup.set");
+    a.SettingsFilePath = DataFolder() + PathSep() + DataFolderLayout::kSettings;
 }
 
 QString DataFolder()
@@ -72,7 +64,8 @@ QString DataFolder()
 
 QString DataFolderUrl()
 {
-    const QString raw = g_app.TempFolder + QLatin1Char('/') + g_app.ProductFolderName;
+    // The data folder with "/" for the separator: a URL's path.
+    const QString raw = DataFolder();
     // Only what would break the URL is escaped, so an ordinary folder gives the
     // plain text pages have always carried: "#", "?" and "%" would start a
     // fragment, a query or an escape; quotes, "&" and "<" would end or alter

@@ -1,9 +1,9 @@
 #include "SettingsStore.h"
 
-#include "data/FileHelpers.h"
-#include "data/Text.h"
+#include "Text.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -89,7 +89,7 @@ QString SettingsValue(const QString& filePath, const QString& mode, const QStrin
     };
 
     QList<SettingsLine> lines;
-    if (CheckFileExists(filePath)) {
+    if (QFileInfo(filePath).isFile()) {
         QFile file(filePath);
         if (!file.open(QIODevice::ReadOnly))
             return fail();

@@ -1,9 +1,9 @@
 #include "RecordSet.h"
 
-#include "Database.h"
 #include "JetImport.h"
-#include "Text.h"
 #include "app/AppValues.h"
+#include "app/ConnectionString.h"
+#include "app/Text.h"
 #include "app/Trace.h"
 
 #include <QAtomicInteger>

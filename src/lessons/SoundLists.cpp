@@ -2,7 +2,7 @@
 
 #include "data/RecordSet.h"
 #include "data/SqlTexts.h"
-#include "data/Text.h"
+#include "app/Text.h"
 #include "pages/PageFrame.h"
 #include "pages/PhoneticHtml.h"
 

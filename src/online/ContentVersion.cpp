@@ -3,7 +3,8 @@
 #include "ServiceChannel.h"
 #include "app/AppValues.h"
 #include "data/FileHelpers.h"
-#include "data/Text.h"
+#include "app/Text.h"
+#include "ui/MessageCatalogue.h"
 #include "ui/frmMessage.h"
 
 #include <QDir>
@@ -52,7 +53,7 @@ DataVersionVerdict JudgeDataVersion(const std::optional<QString>& installed, con
 namespace {
 void ShowAndWait(const QString& id, const QString& captionId)
 {
-    frmMessage::MessageBox(id, 1, QStringLiteral("OK"), captionId);
+    frmMessage::MessageBox(id, MessageIcon::Error, MessageButtons::Ok, captionId);
 }
 }
 
@@ -70,10 +71,10 @@ bool CheckDataVersion(const QString& courseId)
     case DataVersionVerdict::ServerUnknown:
         return true;
     case DataVersionVerdict::Outdated:
-        ShowAndWait(QStringLiteral("4006"), QStringLiteral("3"));
+        ShowAndWait(MessageId::ContentUpdateRequired, MessageCaption::SoftwareUpdate);
         return false;
     case DataVersionVerdict::Missing:
-        ShowAndWait(QStringLiteral("40061"), QStringLiteral("0"));
+        ShowAndWait(MessageId::ContentInvalid, MessageCaption::Information);
         return false;
     }
     return true;

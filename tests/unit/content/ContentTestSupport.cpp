@@ -1,6 +1,6 @@
 #include "ContentTestSupport.h"
 
-#include "data/Database.h"
+#include "app/ConnectionString.h"
 #include "data/RecordSet.h"
 #include "data/SqlTexts.h"
 

@@ -1,4 +1,5 @@
 #include "app/AppValues.h"
+#include "app/ConnectionString.h"
 #include "data/Database.h"
 #include "support/TestSupport.h"
 
