@@ -2,6 +2,7 @@
 
 #include "codecs/SoundFileCodec.h"
 #include "app/AppValues.h"
+#include "app/DataFolderLayout.h"
 #include "ui/Forms.h"
 #include "app/Trace.h"
 #include "data/FileHelpers.h"
@@ -79,7 +80,7 @@ frmMediaPlayer::~frmMediaPlayer()
 
 QString frmMediaPlayer::ScrambledSoundPath(const QString& name)
 {
-    return FileInsideFolder(DataFolder() + PathSep() + QStringLiteral("xp3"), name, QStringLiteral(".xp3"));
+    return FileInsideFolder(DataFolder() + PathSep() + DataFolderLayout::kRecordings, name, DataFolderLayout::kRecordingExtension);
 }
 
 QString frmMediaPlayer::NewPlayableCopyPath()

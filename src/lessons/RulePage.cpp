@@ -2,19 +2,21 @@
 
 #include "codecs/RulePageCodec.h"
 #include "app/AppValues.h"
+#include "app/DataFolderLayout.h"
 #include "data/FileHelpers.h"
 #include "pages/PageFrame.h"
 #include "pages/PhoneticHtml.h"
 
 QString RulePagePath(const QString& pageName)
 {
-    return FileInsideFolder(DataFolder() + PathSep() + QStringLiteral("xtm"), pageName, QStringLiteral(".xtm"));
+    return FileInsideFolder(DataFolder() + PathSep() + DataFolderLayout::kRulePages, pageName, DataFolderLayout::kRulePageExtension);
 }
 
 QString RuleStylesheetPath()
 {
     const QString sep = PathSep();
-    return DataFolder() + sep + QStringLiteral("xtm") + sep + QStringLiteral("css") + sep + QStringLiteral("rulestyle.css");
+    return DataFolder() + sep + DataFolderLayout::kRulePages + sep + DataFolderLayout::kRuleStyleFolder + sep
+           + DataFolderLayout::kRuleStyle;
 }
 
 QString RulePageFromText(const QString& fileText, const QString& stylesheet)

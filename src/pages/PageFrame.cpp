@@ -2,6 +2,7 @@
 
 #include "ValueQuoting.h"
 #include "app/AppValues.h"
+#include "app/DataFolderLayout.h"
 
 QString GetHtmlFrameBorder(const QString& part, const QString& background, const QString& borderStyle)
 {
@@ -116,7 +117,10 @@ QString SelectableListPage(const QList<QPair<QString, QString>>& rows)
     return page;
 }
 
-QString PictureUrl(const QString& fileName) { return DataFolderUrl() + QStringLiteral("/pic/") + fileName; }
+QString PictureUrl(const QString& fileName)
+{
+    return DataFolderUrl() + QLatin1Char('/') + DataFolderLayout::kPictures + QLatin1Char('/') + fileName;
+}
 
 QString SpeakerLink(const QString& soundName, SpeakerSize size)
 {

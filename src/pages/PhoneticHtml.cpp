@@ -2,16 +2,17 @@
 
 #include "GlyphNames.h"
 #include "app/AppValues.h"
+#include "app/DataFolderLayout.h"
 
 QString GlyphBase()
 {
-    return DataFolderUrl() + QStringLiteral("/symbol/");
+    return DataFolderUrl() + QLatin1Char('/') + DataFolderLayout::kGlyphs + QLatin1Char('/');
 }
 
 namespace {
 QString glyphFolder(const QString& glyphBase, qint16 height)
 {
-    return glyphBase + (height < 30 ? QStringLiteral("font_s\\") : QStringLiteral("font_b\\"));
+    return glyphBase + (height < 30 ? DataFolderLayout::kSmallGlyphs : DataFolderLayout::kLargeGlyphs) + QLatin1Char('\\');
 }
 
 QString imageTag(const QString& folder, const QString& glyph, const QString& height)

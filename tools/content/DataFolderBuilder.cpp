@@ -5,6 +5,7 @@
 #include "GlyphImages.h"
 #include "PageIcons.h"
 #include "Recordings.h"
+#include "app/DataFolderLayout.h"
 #include "codecs/RulePageCodec.h"
 
 #include <QDir>
@@ -65,7 +66,7 @@ bool WriteRulePages(const ContentSources& s, const QString& xtmDir, QString* err
                 *error = s.rulePagePath(htm) + QStringLiteral(": ") + e;
                 return false;
             }
-            if (!WriteBytes(QDir(xtmDir).filePath(htm + QStringLiteral(".xtm")), bytes, error))
+            if (!WriteBytes(QDir(xtmDir).filePath(htm + DataFolderLayout::kRulePageExtension), bytes, error))
                 return false;
         }
     }
@@ -76,7 +77,7 @@ bool WriteRulePages(const ContentSources& s, const QString& xtmDir, QString* err
         *error = s.cssPath + QStringLiteral(": ") + e;
         return false;
     }
-    return WriteBytes(QDir(xtmDir).filePath(QStringLiteral("css/rulestyle.css")), cssBytes, error);
+    return WriteBytes(QDir(xtmDir).filePath(DataFolderLayout::kRuleStyleFolder + QLatin1Char('/') + DataFolderLayout::kRuleStyle), cssBytes, error);
 }
 
 // Removes a folder only when it is empty or holds what a build makes, so a
@@ -84,8 +85,8 @@ bool WriteRulePages(const ContentSources& s, const QString& xtmDir, QString* err
 bool LooksLikeDataFolder(const QString& dir)
 {
     const QDir d(dir);
-    return d.isEmpty() || QFileInfo(d.filePath(QStringLiteral("vrndata.ver"))).isFile()
-           || QFileInfo(d.filePath(QStringLiteral("vrnbase.mdb"))).isFile();
+    return d.isEmpty() || QFileInfo(d.filePath(DataFolderLayout::kVersion)).isFile()
+           || QFileInfo(d.filePath(DataFolderLayout::kDatabase)).isFile();
 }
 
 } // namespace
@@ -189,27 +190,27 @@ bool BuildDataFolder(const BuildOptions& o, QString* error)
     }
     const auto in = [&](const QString& rel) { return QDir(staging).filePath(rel); };
 
-    if (!WriteContentDatabase(sources, in(QStringLiteral("vrnbase.mdb")), error))
+    if (!WriteContentDatabase(sources, in(DataFolderLayout::kDatabase), error))
         return false;
     step(QStringLiteral("database written"));
-    if (!WriteRulePages(sources, in(QStringLiteral("xtm")), error))
+    if (!WriteRulePages(sources, in(DataFolderLayout::kRulePages), error))
         return false;
     step(QStringLiteral("rule pages written"));
-    if (!WriteGlyphImages(sources.glyphs, in(QStringLiteral("symbol")),
+    if (!WriteGlyphImages(sources.glyphs, in(DataFolderLayout::kGlyphs),
                           o.glyphFont.isEmpty() ? DefaultGlyphFont() : o.glyphFont, error))
         return false;
     step(QStringLiteral("glyph images written"));
-    if (!WritePageIcons(in(QStringLiteral("pic")), error))
+    if (!WritePageIcons(in(DataFolderLayout::kPictures), error))
         return false;
     step(QStringLiteral("page icons written"));
     SynthesisOptions so;
     so.cacheDir = o.cacheDir;
     so.jobs = std::clamp(o.jobs, 1, 2);
     so.progress = o.progress;
-    if (!MakeRecordings(PlanRecordings(sources), in(QStringLiteral("xp3")), so, error))
+    if (!MakeRecordings(PlanRecordings(sources), in(DataFolderLayout::kRecordings), so, error))
         return false;
     step(QStringLiteral("recordings written"));
-    if (!WriteBytes(in(QStringLiteral("vrndata.ver")), o.version.toUtf8() + "\n", error))
+    if (!WriteBytes(in(DataFolderLayout::kVersion), o.version.toUtf8() + "\n", error))
         return false;
 
     // Swap the finished folder in.

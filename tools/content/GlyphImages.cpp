@@ -1,6 +1,7 @@
 #include "GlyphImages.h"
 
 #include "GifWriter.h"
+#include "app/DataFolderLayout.h"
 #include "pages/GlyphNames.h"
 
 #include <QDir>
@@ -49,9 +50,9 @@ bool WriteGlyphImages(const QList<KeyedLine>& glyphs, const QString& symbolDir, 
                       QString* error)
 {
     const struct {
-        const char* folder;
+        QLatin1String folder;
         int height;
-    } sets[] = {{"font_b", kLargeGlyphHeight}, {"font_s", kSmallGlyphHeight}};
+    } sets[] = {{DataFolderLayout::kLargeGlyphs, kLargeGlyphHeight}, {DataFolderLayout::kSmallGlyphs, kSmallGlyphHeight}};
     for (const auto& set : sets) {
         QFont font(fontFamily);
         font.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferAntialias));
@@ -68,7 +69,7 @@ bool WriteGlyphImages(const QList<KeyedLine>& glyphs, const QString& symbolDir, 
             return false;
         }
         const QFontMetricsF fm(font);
-        const QString dir = QDir(symbolDir).filePath(QString::fromLatin1(set.folder));
+        const QString dir = QDir(symbolDir).filePath(set.folder);
         if (!QDir().mkpath(dir)) {
             *error = QStringLiteral("cannot create %1").arg(dir);
             return false;

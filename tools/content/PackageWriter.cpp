@@ -1,6 +1,7 @@
 #include "PackageWriter.h"
 
 #include "PackageTrailer.h"
+#include "app/DataFolderLayout.h"
 #include "data/ContentManifest.h"
 #include "ProgramPackage.h"
 
@@ -82,7 +83,7 @@ bool WriteArchive(const QString& dataDir, QByteArray* archiveBytes, QString* err
     // program's mark; the package gets a fresh manifest instead.
     files.removeAll(QString::fromLatin1(content_manifest::kFileName));
     files.removeAll(QString::fromLatin1(content_manifest::kCompleteMark));
-    if (!files.contains(QStringLiteral("vrnbase.mdb")) || !files.contains(QStringLiteral("vrndata.ver"))) {
+    if (!files.contains(DataFolderLayout::kDatabase) || !files.contains(DataFolderLayout::kVersion)) {
         *error = QStringLiteral("%1 has no vrnbase.mdb or vrndata.ver: not a data folder").arg(dataDir);
         return false;
     }

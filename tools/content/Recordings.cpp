@@ -2,6 +2,7 @@
 
 #include "VoicePhones.h"
 
+#include "app/DataFolderLayout.h"
 #include "codecs/SoundFileCodec.h"
 
 #include <QCryptographicHash>
@@ -323,7 +324,7 @@ bool MakeRecordings(const QList<RecordingNeed>& needs, const QString& xp3Dir, co
     }
 
     for (const Job& job : jobs) {
-        if (!WriteScrambled(job.cached, QDir(xp3Dir).filePath(job.need->name + QStringLiteral(".xp3")), error))
+        if (!WriteScrambled(job.cached, QDir(xp3Dir).filePath(job.need->name + DataFolderLayout::kRecordingExtension), error))
             return false;
     }
     say(QStringLiteral("recordings: %1 written").arg(jobs.size()));
