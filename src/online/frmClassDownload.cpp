@@ -238,7 +238,7 @@ void frmClassDownload::StartDownloadProc()
 
 bool frmClassDownload::InstallProc(const QString& pCourseFile)
 {
-    frmMessage::ProgressMsgBox(QStringLiteral("3007"), 0, QString(), QStringLiteral("0"));
+    frmMessage::ProgressMsgBox(MessageId::UpdatingData, MessageIcon::Information, QString(), MessageCaption::Information);
     const QString folder = DataFolder();
     if (!CheckFolderExists(folder))
         QDir().mkpath(folder);
@@ -248,10 +248,10 @@ bool frmClassDownload::InstallProc(const QString& pCourseFile)
     Trace::install(pCourseFile, installed, why);
     frmMessage::UnloadMessage();
     if (installed)
-        frmMessage::MessageBox(QStringLiteral("4007"), 0, QStringLiteral("OK"), QStringLiteral("0"));
+        frmMessage::MessageBox(MessageId::ContentUpdated, MessageIcon::Information, MessageButtons::Ok, MessageCaption::Information);
     else
         // The content in the data folder is untouched and stays in use.
-        frmMessage::MessageBox(QStringLiteral("4008"), 1, QStringLiteral("OK"), QStringLiteral("1"));
+        frmMessage::MessageBox(MessageId::ContentNotVerified, MessageIcon::Error, MessageButtons::Ok, MessageCaption::Error);
     QFile::remove(runCopy);
     return installed;
 }

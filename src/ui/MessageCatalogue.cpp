@@ -1,41 +1,67 @@
 #include "MessageCatalogue.h"
 
 #include <QStringList>
+#include <vector>
+
+namespace {
+struct CatalogueEntry {
+    const QString& id;
+    QString text;
+};
+
+// The text put where a message names its subject (MessageSubject).
+const QString kSubjectMark = QStringLiteral("{subject}");
+
+// Every message box's text by its identifier. The lookups below compare
+// identifiers as exact texts, so "01" finds nothing.
+const std::vector<CatalogueEntry>& MessageTexts()
+{
+    const QString crlf = QStringLiteral("\r\n");
+    static const std::vector<CatalogueEntry> entries = {
+        {MessageId::ConnectionFailed, QStringLiteral("目前網路中斷或傳輸品質不佳，請檢查網路連線")},
+        {MessageId::ProgramUpdateOffered, QStringLiteral("目前已有新版程式! ") + crlf + crlf + QStringLiteral("您是否要現在進行更新?")},
+        {MessageId::UpdaterNotStarted, QStringLiteral("無法正確啟動更新程式! 您的程式可能損毀以致於缺少必要的組件, 請重新安裝")},
+        {MessageId::ConfirmExit, QStringLiteral("您確定要離開本程式嗎?")},
+        {MessageId::ReinstallOffered,
+         QStringLiteral("軟體已有重大的變革, 需重新安裝程式！ ") + crlf + crlf + QStringLiteral("您是否要現在進行下載安裝?")},
+        {MessageId::ContentUpdateRequired, QStringLiteral("資料檔已經有更新！必需重新更新後才能繼續使用。")},
+        {MessageId::ContentInvalid, QStringLiteral("資料檔不正確！必需下載更新後才能繼續使用。")},
+        {MessageId::ContentUpdated, QStringLiteral("資料檔已更新完成！")},
+        // A downloaded package that does not verify is not installed.
+        {MessageId::ContentNotVerified, QStringLiteral("下載的資料檔無法通過驗證，未進行更新！將繼續使用原有的資料。")},
+        {MessageId::NotFound, QStringLiteral("找不到") + kSubjectMark + QStringLiteral("資料！")},
+    };
+    return entries;
+}
+
+// Every progress box's text by its identifier: a catalogue of its own.
+const std::vector<CatalogueEntry>& ProgressTexts()
+{
+    static const std::vector<CatalogueEntry> entries = {
+        {MessageId::PreparingData, QStringLiteral("正在檢查與建立必要組件資料中....")},
+        {MessageId::UpdatingData, QStringLiteral("正在更新資料中, 請稍候....")},
+    };
+    return entries;
+}
+
+QString Lookup(const std::vector<CatalogueEntry>& entries, const QString& id)
+{
+    for (const CatalogueEntry& e : entries)
+        if (e.id == id)
+            return e.text;
+    return QString();
+}
+}
 
 QString MessageText(const QString& id, const QString& subject)
 {
-    const QString crlf = QStringLiteral("\r\n");
-    if (id == QLatin1String("1"))
-        return QStringLiteral("目前網路中斷或傳輸品質不佳，請檢查網路連線");
-    if (id == QLatin1String("4"))
-        return QStringLiteral("目前已有新版程式! ") + crlf + crlf + QStringLiteral("您是否要現在進行更新?");
-    if (id == QLatin1String("5"))
-        return QStringLiteral("無法正確啟動更新程式! 您的程式可能損毀以致於缺少必要的組件, 請重新安裝");
-    if (id == QLatin1String("40"))
-        return QStringLiteral("您確定要離開本程式嗎?");
-    if (id == QLatin1String("47"))
-        return QStringLiteral("軟體已有重大的變革, 需重新安裝程式！ ") + crlf + crlf + QStringLiteral("您是否要現在進行下載安裝?");
-    if (id == QLatin1String("4006"))
-        return QStringLiteral("資料檔已經有更新！必需重新更新後才能繼續使用。");
-    if (id == QLatin1String("40061"))
-        return QStringLiteral("資料檔不正確！必需下載更新後才能繼續使用。");
-    if (id == QLatin1String("4007"))
-        return QStringLiteral("資料檔已更新完成！");
-    // A downloaded package that does not verify is not installed.
-    if (id == QLatin1String("4008"))
-        return QStringLiteral("下載的資料檔無法通過驗證，未進行更新！將繼續使用原有的資料。");
-    if (id == QLatin1String("9001"))
-        return QStringLiteral("找不到") + subject + QStringLiteral("資料！");
-    return QString();
+    // One pass: a subject that itself holds the mark is inserted as it is.
+    return Lookup(MessageTexts(), id).replace(kSubjectMark, subject);
 }
 
 QString ProgressText(const QString& id)
 {
-    if (id == QLatin1String("3001"))
-        return QStringLiteral("正在檢查與建立必要組件資料中....");
-    if (id == QLatin1String("3007"))
-        return QStringLiteral("正在更新資料中, 請稍候....");
-    return QString();
+    return Lookup(ProgressTexts(), id);
 }
 
 QString CaptionText(const QString& captionId)

@@ -1,6 +1,18 @@
 #include "ui/MessageCatalogue.h"
 
+#include <QDirIterator>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
+
+namespace {
+QString ReadSource(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+}
 
 TEST(MessageCatalogue, Texts)
 {
@@ -118,4 +130,42 @@ TEST(MessageCatalogue, ProgressHighlightWraps)
     EXPECT_EQ(NextProgressFlashLeft(-1215, 1215, 5250), -1015);
     EXPECT_EQ(NextProgressFlashLeft(5049, 1215, 5250), 5249);
     EXPECT_EQ(NextProgressFlashLeft(5050, 1215, 5250), -1215);
+}
+
+// Every message the program shows is named by its constant, and every
+// constant named anywhere has a text: a message added without its text, or
+// shown by a bare number, fails here rather than as an empty box.
+TEST(MessageCatalogue, EveryIdUsedHasText)
+{
+    const QString source = QStringLiteral(VARNELO_SOURCE_DIR);
+    const QString header = ReadSource(source + QStringLiteral("/src/ui/MessageCatalogue.h"));
+    const qsizetype begin = header.indexOf(QStringLiteral("namespace MessageId {"));
+    const qsizetype end = header.indexOf(QLatin1Char('}'), begin);
+    ASSERT_GE(begin, 0);
+    QHash<QString, QString> ids;
+    const QRegularExpression constant(QStringLiteral(R"(inline const QString (\w+) = QStringLiteral\("(\d+)"\))"));
+    for (const auto& m : constant.globalMatch(header.mid(begin, end - begin)))
+        ids.insert(m.captured(1), m.captured(2));
+    ASSERT_FALSE(ids.isEmpty());
+    for (auto it = ids.cbegin(); it != ids.cend(); ++it)
+        EXPECT_FALSE(MessageText(it.value(), QStringLiteral("x")).isEmpty() && ProgressText(it.value()).isEmpty())
+            << "MessageId::" << it.key().toStdString() << " (" << it.value().toStdString() << ") has no text";
+
+    const QRegularExpression used(QStringLiteral(R"(MessageId::(\w+))"));
+    // A message or progress box opened with a number instead of a constant.
+    const QRegularExpression literal(QStringLiteral(R"((MessageBox|ProgressMsgBox|ShowAndWait)\(\s*(QStringLiteral\(\s*)?"\d)"));
+    int files = 0;
+    for (const QString folder : {QStringLiteral("/src"), QStringLiteral("/tools")}) {
+        QDirIterator it(source + folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString text = ReadSource(path);
+            ++files;
+            for (const auto& m : used.globalMatch(text))
+                EXPECT_TRUE(ids.contains(m.captured(1))) << path.toStdString() << ": unknown MessageId::" << m.captured(1).toStdString();
+            EXPECT_FALSE(literal.match(text).hasMatch()) << path.toStdString() << ": " << literal.match(text).captured(0).toStdString();
+        }
+    }
+    EXPECT_GT(files, 0);
 }
