@@ -1,14 +1,21 @@
-# varnelo_add_test(NAME n LABEL unit|gui|e2e SOURCES ... LIBS ... [TIMEOUT s])
-# The test main (tests/support) creates the QApplication first.
+# varnelo_add_test(NAME n LABEL unit|gui|e2e SOURCES ... LIBS ... [TIMEOUT s] [CORE])
+# The test main (tests/support) creates the QApplication first; with CORE a
+# QCoreApplication, and the test links no Gui, Widgets or web engine (tests of
+# the base and of the libraries without windows).
 # One GoogleTest executable registered as one ctest test, with the label that
 # tells the runner whether it needs a display or the whole built program.
 function(varnelo_add_test)
-  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "CORE" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} varnelo_test_support GTest::gtest GTest::gmock)
+  if(T_CORE)
+    set(_support varnelo_test_support_core varnelo_test_main_core)
+  else()
+    set(_support varnelo_test_support)
+  endif()
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} ${_support} GTest::gtest GTest::gmock)
   target_compile_definitions(${T_NAME} PRIVATE
     VARNELO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VARNELO_BINARY_DIR="${CMAKE_BINARY_DIR}")

@@ -2,6 +2,7 @@
 
 #include "OnlineNetwork.h"
 #include "ResponseText.h"
+#include "BuildConfig.h"
 #include "app/AppValues.h"
 #include "app/Trace.h"
 

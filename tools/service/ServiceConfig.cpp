@@ -1,5 +1,7 @@
 #include "ServiceConfig.h"
 
+#include "BuildConfig.h"
+
 #include <QDir>
 #include <QStringEncoder>
 #include <QUrl>
