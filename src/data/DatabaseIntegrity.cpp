@@ -1,6 +1,7 @@
 #include "DatabaseIntegrity.h"
 
 #include "RecordSet.h"
+#include "app/Failure.h"
 
 #include <QAtomicInteger>
 #include <QFile>
@@ -10,12 +11,6 @@
 #include <QtEndian>
 
 namespace {
-bool Fail(QString* why, const QString& text)
-{
-    if (why)
-        *why = text;
-    return false;
-}
 
 quint32 BigEndianAt(const QByteArray& bytes, int at, int size)
 {

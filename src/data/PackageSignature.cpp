@@ -1,19 +1,13 @@
 #include "PackageSignature.h"
 
 #include "BuildConfig.h"
+#include "app/Failure.h"
 
 #include <QFile>
 
 #include <sodium.h>
 
 namespace {
-
-bool Fail(QString* error, const QString& message)
-{
-    if (error)
-        *error = message;
-    return false;
-}
 
 bool VerifyWithKey(const QString& packagePath, const QString& signaturePath, const QByteArray& publicKey,
                    QString* error);

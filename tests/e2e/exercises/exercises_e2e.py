@@ -219,8 +219,8 @@ def main():
     program = os.path.join(bin_dir, "varnelo")
     demo_data = os.path.join(os.path.dirname(bin_dir), "demo-data", "Varnelo")
     if not os.path.exists(os.path.join(demo_data, "vrnbase.mdb")):
-        print("no demo data folder in %s: build the content first" % demo_data)
-        return 77
+        print("no demo data folder in %s: the build made none" % demo_data)
+        return 1
     if shots:
         os.makedirs(shots, exist_ok=True)
 

@@ -75,8 +75,8 @@ def main():
     screenshot = sys.argv[2] if len(sys.argv) > 2 else None
     program = os.path.join(bin_dir, "varnelo")
     if not os.path.exists(os.path.join(bin_dir, "giz", "vrndata.giz")):
-        print("no installed content package in %s: build the content first" % bin_dir)
-        return 77  # skipped
+        print("no installed content package in %s: the build made none" % bin_dir)
+        return 1
 
     work = tempfile.mkdtemp(prefix="vrn-e2e-lessons-")
     x = XServer()

@@ -1,4 +1,5 @@
 #include "app/AppValues.h"
+#include "ui/SkinLayout.h"
 #include "ui/SkinPictures.h"
 #include "ui/SkinnedWindow.h"
 #include "ui/frmMessage.h"
@@ -161,11 +162,34 @@ TEST(SkinWindows, MessageWindowLooks)
     frmMessage::UnloadMessage();
 }
 
+// A window takes the size of its background and its shape from the
+// background's magenta: every background must be in the skin art, the large
+// windows at their common size with see-through rounded corners.
 TEST(SkinWindows, Backgrounds)
 {
-    if (qEnvironmentVariable("VARNELO_SCREENSHOTS").isEmpty())
-        GTEST_SKIP() << "only writes pictures for a look";
-    for (const QString& name : SkinPictureNames()) {
+    const QStringList names = SkinPictureNames();
+    struct Case {
+        const char* name;
+        QSize size;  // empty: any size
+    };
+    const Case cases[] = {
+        {"main/background", SkinLayout::kWindowSize},  {"exam1/background", SkinLayout::kWindowSize},
+        {"exam2/background", SkinLayout::kWindowSize}, {"exam3/background", SkinLayout::kWindowSize},
+        {"exam4/background", SkinLayout::kWindowSize}, {"message/background", QSize()},
+        {"download/background", QSize()},              {"splash/background", QSize()},
+        {"publisher/background", QSize()},
+    };
+    for (const Case& c : cases) {
+        const QString name = QString::fromLatin1(c.name);
+        EXPECT_TRUE(names.contains(name)) << c.name;
+        const QPixmap picture = SkinPicture(name);
+        ASSERT_FALSE(picture.isNull()) << c.name;
+        if (c.size.isEmpty())
+            continue;
+        EXPECT_EQ(picture.deviceIndependentSize().toSize(), c.size) << c.name;
+        EXPECT_EQ(picture.toImage().pixelColor(0, 0), QColor(255, 0, 255)) << c.name << ": no see-through corner";
+    }
+    for (const QString& name : names) {
         QString file = name;
         keep(SkinPicture(name), QStringLiteral("art-") + file.replace(QLatin1Char('/'), QLatin1Char('-')));
     }

@@ -10,18 +10,21 @@ namespace {
 // The demo data folder the build makes from content/.
 TEST(DemoData, StoreAnswersEverySqlTextWithRows)
 {
+    if (!VARNELO_HAVE_DEMO_CONTENT)
+        GTEST_SKIP() << "content/tables holds no tables: this tree has no demo data";
     const QString folder = QStringLiteral(VARNELO_DEMO_DATA_DIR);
-    if (folder.isEmpty() || !QFileInfo::exists(QDir(folder).filePath(QStringLiteral("vrnbase.mdb"))))
-        GTEST_SKIP() << "no demo data folder: content/tables holds no tables yet, or the build has not made it";
+    ASSERT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("vrnbase.mdb"))))
+        << "the build made no demo data folder in " << folder.toStdString();
     const QStringList missing = SqlTextsWithoutRows(folder);
     EXPECT_TRUE(missing.isEmpty()) << "no rows for:\n" << missing.join('\n').toStdString();
 }
 
 TEST(DemoData, PackageBesideTheProgramVerifies)
 {
+    if (!VARNELO_HAVE_DEMO_CONTENT)
+        GTEST_SKIP() << "content/tables holds no tables: this tree has no demo package";
     const QString package = QStringLiteral(VARNELO_BINARY_DIR "/bin/giz/vrndata.giz");
-    if (!QFileInfo::exists(package))
-        GTEST_SKIP() << "no demo content package built yet";
+    ASSERT_TRUE(QFileInfo::exists(package)) << "the build made no demo content package";
     QString error;
     EXPECT_TRUE(VerifyPackageSignature(package, &error)) << error.toStdString();
 }

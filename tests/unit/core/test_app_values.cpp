@@ -124,6 +124,30 @@ TEST(OsVersion, HasThreeNumbersAndIsNotWindows7Here)
     EXPECT_FALSE(DatabaseEngineMissing());
 }
 
+// The engine check asks Windows 7 only, and there reports a database that
+// does not open; an open one, or any other system, is not a missing engine.
+TEST(DatabaseEngine, MissingOnlyOnWindows7WhenTheStoreDoesNotOpen)
+{
+    FixtureDataFolder data(FixtureDataFolder::WithContentTables({"insert into kk_reco values ('K1', 'cat', '(kAt)', '(kat)', '(ket)', '(kEt)', 1)"}));
+    ASSERT_TRUE(data.ok());
+    const QString present = ConnectionStringFor(QStringLiteral("2.6.1"), data.dataFolder());
+    const QString absent = ConnectionStringFor(QStringLiteral("2.6.1"), data.tempFolder() + QStringLiteral("/nowhere"));
+    struct Case {
+        const char* os;
+        const QString& connection;
+        bool missing;
+    };
+    const Case cases[] = {
+        {"2.6.1", absent, true},
+        {"2.6.1", present, false},
+        {"2.6.2", absent, false},
+        {"0.6.1", absent, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DatabaseEngineMissingOn(QString::fromLatin1(c.os), c.connection), c.missing)
+            << c.os << " " << c.connection.toStdString();
+}
+
 TEST(NewUniqueStamp, RuleAndFormat)
 {
     struct Case {
