@@ -1,12 +1,9 @@
-#pragma once
-
 // Page script that keeps each drawn transcription on one line. A
 // transcription is a run of glyph images (bare, or each in its own span on
 // rule pages) with non-breaking fillers for blanks; a browser may break a
 // line between any two images, which splits [ˋælfə͵bɛt] across two lines of
 // a narrow table cell. The script wraps each run in a span that does not
 // wrap; the page text itself stays as it was built.
-inline constexpr char kKeepGlyphRunsWhole[] = R"JS(
 (function () {
   function glyph(n) {
     if (!n || n.nodeType !== 1)
@@ -39,4 +36,3 @@ inline constexpr char kKeepGlyphRunsWhole[] = R"JS(
     run.forEach(function (m) { whole.appendChild(m); });
   });
 })();
-)JS";
