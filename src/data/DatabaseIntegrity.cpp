@@ -1,11 +1,10 @@
 #include "DatabaseIntegrity.h"
 
 #include "RecordSet.h"
+#include "SqliteConnection.h"
 #include "app/Failure.h"
 
-#include <QAtomicInteger>
 #include <QFile>
-#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtEndian>
@@ -49,30 +48,16 @@ bool CheckDatabaseIntegrity(const QString& path, QString* why)
     if (!WholeSqliteFile(file, why))
         return false;
 
-    static QAtomicInteger<quint64> counter;
-    const QString name = QStringLiteral("varnelo-check-%1").arg(counter.fetchAndAddRelaxed(1));
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(file);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!db.open()) {
-            Fail(why, db.lastError().text());
-        } else {
-            QSqlQuery query(db);
-            if (!query.exec(QStringLiteral("PRAGMA quick_check")) || !query.next())
-                Fail(why, QStringLiteral("quick check failed: ") + query.lastError().text());
-            else if (query.value(0).toString() != QLatin1String("ok"))
-                Fail(why, QStringLiteral("quick check: ") + query.value(0).toString());
-            else if (!query.exec(QStringLiteral("select count(*) from sqlite_master where type = 'table'"))
-                     || !query.next() || query.value(0).toInt() == 0)
-                Fail(why, QStringLiteral("the database holds no table"));
-            else
-                ok = true;
-            query.finish();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
+    const SqliteConnection connection(file, SqliteConnection::Access::ReadOnly, QStringLiteral("check"));
+    if (!connection.isOpen())
+        return Fail(why, connection.error());
+    QSqlQuery query(connection.database());
+    if (!query.exec(QStringLiteral("PRAGMA quick_check")) || !query.next())
+        return Fail(why, QStringLiteral("quick check failed: ") + query.lastError().text());
+    if (query.value(0).toString() != QLatin1String("ok"))
+        return Fail(why, QStringLiteral("quick check: ") + query.value(0).toString());
+    if (!query.exec(QStringLiteral("select count(*) from sqlite_master where type = 'table'")) || !query.next()
+        || query.value(0).toInt() == 0)
+        return Fail(why, QStringLiteral("the database holds no table"));
+    return true;
 }

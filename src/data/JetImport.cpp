@@ -1,12 +1,12 @@
 #include "JetImport.h"
 
-#include <QAtomicInteger>
+#include "SqliteConnection.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringDecoder>
@@ -399,40 +399,10 @@ QString InsertSql(const QString& table, int columnCount)
     return QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(Quoted(table), marks.join(QStringLiteral(", ")));
 }
 
-// A Qt SQL connection to an SQLite file, closed and unregistered on the way out.
-class SqliteConnection {
-public:
-    explicit SqliteConnection(const QString& file);
-    ~SqliteConnection();
-    SqliteConnection(const SqliteConnection&) = delete;
-    SqliteConnection& operator=(const SqliteConnection&) = delete;
-
-    QSqlDatabase database() const { return QSqlDatabase::database(m_name, false); }
-    void exec(const QString& sql) const;
-
-private:
-    QString m_name;
-};
-
-SqliteConnection::SqliteConnection(const QString& file)
+// Runs one statement on the cache; a failure ends the import.
+void Exec(const SqliteConnection& connection, const QString& sql)
 {
-    static QAtomicInteger<quint64> counter;
-    m_name = QStringLiteral("varnelo-jet-import-%1").arg(counter.fetchAndAddRelaxed(1));
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-    db.setDatabaseName(file);
-    if (!db.open())
-        Fail(QStringLiteral("cannot open %1: %2").arg(QDir::toNativeSeparators(file), db.lastError().text()));
-}
-
-SqliteConnection::~SqliteConnection()
-{
-    database().close();
-    QSqlDatabase::removeDatabase(m_name);
-}
-
-void SqliteConnection::exec(const QString& sql) const
-{
-    QSqlQuery query(database());
+    QSqlQuery query(connection.database());
     if (!query.exec(sql))
         Fail(query.lastError().text() + QStringLiteral(" in: ") + sql);
 }
@@ -458,16 +428,18 @@ CacheWriter::CacheWriter(const QString& target) : m_target(target), m_file(targe
         Fail(QStringLiteral("cannot create a file beside %1: %2")
                  .arg(QDir::toNativeSeparators(target), m_file.errorString()));
     m_file.close();
-    m_db.emplace(m_file.fileName());
+    m_db.emplace(m_file.fileName(), SqliteConnection::Access::ReadWrite, QStringLiteral("jet-import"));
+    if (!m_db->isOpen())
+        Fail(QStringLiteral("cannot open %1: %2").arg(QDir::toNativeSeparators(m_file.fileName()), m_db->error()));
     // A failed import throws the file away, so a rollback journal buys nothing.
-    m_db->exec(QStringLiteral("PRAGMA journal_mode=OFF"));
-    m_db->exec(QStringLiteral("BEGIN"));
+    Exec(*m_db, QStringLiteral("PRAGMA journal_mode=OFF"));
+    Exec(*m_db, QStringLiteral("BEGIN"));
 }
 
 void CacheWriter::copyTable(JetTable& table)
 {
     TableReader rows(table);
-    m_db->exec(CreateTableSql(table.name, rows));
+    Exec(*m_db, CreateTableSql(table.name, rows));
     QSqlQuery insert(m_db->database());
     if (!insert.prepare(InsertSql(table.name, rows.columnCount())))
         Fail(QStringLiteral("table \"%1\": %2").arg(table.name, insert.lastError().text()));
@@ -481,7 +453,7 @@ void CacheWriter::copyTable(JetTable& table)
 
 void CacheWriter::commit()
 {
-    m_db->exec(QStringLiteral("COMMIT"));
+    Exec(*m_db, QStringLiteral("COMMIT"));
     // Closed first: an open file cannot be renamed everywhere.
     m_db.reset();
     std::error_code failure;

@@ -1,15 +1,14 @@
 #include "RecordSet.h"
 
 #include "JetImport.h"
+#include "SqliteConnection.h"
 #include "app/AppValues.h"
 #include "app/ConnectionString.h"
 #include "app/Text.h"
 #include "app/Trace.h"
 
-#include <QAtomicInteger>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -55,29 +54,20 @@ void RecordSet::open(const QString& sql, const QString& connectionString)
     if (file.isEmpty())
         return;
 
-    static QAtomicInteger<quint64> counter;
-    const QString name = QStringLiteral("varnelo-rs-%1").arg(counter.fetchAndAddRelaxed(1));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(file);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!db.open()) {
-            m_error = db.lastError().text();
-        } else {
-            QSqlQuery query(db);
-            query.setForwardOnly(true);
-            if (!query.exec(sql)) {
-                m_error = query.lastError().text();
-            } else {
-                while (query.next())
-                    m_rows.push_back(query.record());
-                m_open = true;
-            }
-            query.finish();
-        }
-        db.close();
+    const SqliteConnection connection(file, SqliteConnection::Access::ReadOnly, QStringLiteral("rs"));
+    if (!connection.isOpen()) {
+        m_error = connection.error();
+        return;
     }
-    QSqlDatabase::removeDatabase(name);
+    QSqlQuery query(connection.database());
+    query.setForwardOnly(true);
+    if (!query.exec(sql)) {
+        m_error = query.lastError().text();
+    } else {
+        while (query.next())
+            m_rows.push_back(query.record());
+        m_open = true;
+    }
 }
 
 bool RecordSet::HasField(const QString& name) const

@@ -1,9 +1,11 @@
 #include "TestSupport.h"
 
 #include "app/AppValues.h"
+#include "app/Failure.h"
 #include "app/Trace.h"
 #include "codecs/SoundFileCodec.h"
 #include "data/ContentSchema.h"
+#include "data/SqliteConnection.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,34 +14,19 @@
 #include <QStandardPaths>
 #include <QEventLoop>
 #include <QTimer>
-#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 
 bool ExecSqlite(const QString& path, const QStringList& statements, QString* error)
 {
-    bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture-writer"));
-        db.setDatabaseName(path);
-        ok = db.open();
-        if (ok) {
-            QSqlQuery q(db);
-            for (const QString& s : statements) {
-                if (!q.exec(s)) {
-                    if (error)
-                        *error = q.lastError().text() + QStringLiteral(" in ") + s;
-                    ok = false;
-                    break;
-                }
-            }
-        } else if (error) {
-            *error = db.lastError().text();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("fixture-writer"));
-    return ok;
+    const SqliteConnection connection(path, SqliteConnection::Access::ReadWrite, QStringLiteral("fixture-writer"));
+    if (!connection.isOpen())
+        return Fail(error, connection.error());
+    QSqlQuery q(connection.database());
+    for (const QString& s : statements)
+        if (!q.exec(s))
+            return Fail(error, q.lastError().text() + QStringLiteral(" in ") + s);
+    return true;
 }
 
 QStringList FixtureDataFolder::WithContentTables(const QStringList& inserts)

@@ -6,6 +6,7 @@
 #include "PageIcons.h"
 #include "Recordings.h"
 #include "app/DataFolderLayout.h"
+#include "data/SqliteConnection.h"
 #include "codecs/RulePageCodec.h"
 
 #include <QDir>
@@ -94,13 +95,12 @@ bool LooksLikeDataFolder(const QString& dir)
 bool WriteContentDatabase(const ContentSources& s, const QString& path, QString* error)
 {
     QFile::remove(path);
-    const QString connection = QStringLiteral("varnelo-content-writer");
     bool ok = true;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(path);
-        if (!db.open()) {
-            *error = QStringLiteral("cannot create %1: %2").arg(path, db.lastError().text());
+        const SqliteConnection connection(path, SqliteConnection::Access::ReadWrite, QStringLiteral("content-writer"));
+        QSqlDatabase db = connection.database();
+        if (!connection.isOpen()) {
+            *error = QStringLiteral("cannot create %1: %2").arg(path, connection.error());
             ok = false;
         }
         QSqlQuery q(db);
@@ -147,9 +147,7 @@ bool WriteContentDatabase(const ContentSources& s, const QString& path, QString*
             ok = false;
         }
         q.clear();
-        db.close();
     }
-    QSqlDatabase::removeDatabase(connection);
     return ok;
 }
 
