@@ -16,17 +16,9 @@ function(varnelo_add_test)
     set(_support varnelo_test_support)
   endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} ${_support} GTest::gtest GTest::gmock)
-  # A tree with demo content builds its data folder and package: a test that
-  # needs them fails when they are missing rather than skip.
-  if(VARNELO_HAVE_DEMO_CONTENT)
-    set(_demo 1)
-  else()
-    set(_demo 0)
-  endif()
   target_compile_definitions(${T_NAME} PRIVATE
     VARNELO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    VARNELO_BINARY_DIR="${CMAKE_BINARY_DIR}"
-    VARNELO_HAVE_DEMO_CONTENT=${_demo})
+    VARNELO_BINARY_DIR="${CMAKE_BINARY_DIR}")
   target_compile_options(${T_NAME} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/QtPrinters.h)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})

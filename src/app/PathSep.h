@@ -2,12 +2,6 @@
 #include <QString>
 
 // The platform's path separator: "\" on Windows, "/" elsewhere. Every data
-// path is composed with it; URLs always use "/".
-inline QString PathSep()
-{
-#ifdef Q_OS_WIN
-    return QStringLiteral("\\");
-#else
-    return QStringLiteral("/");
-#endif
-}
+// path is composed with it; URLs always use "/". (AppValues.h declares it too,
+// for the many files that take it from there.)
+QString PathSep();

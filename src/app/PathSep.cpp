@@ -1,0 +1,10 @@
+#include "PathSep.h"
+
+QString PathSep()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("\\");
+#else
+    return QStringLiteral("/");
+#endif
+}
