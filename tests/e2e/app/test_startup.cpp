@@ -126,8 +126,6 @@ TEST(Startup, NonStandardDpiWarnsAndEndsWithNothingWritten)
 
 TEST(Startup, FirstRunFillsTheDataFolderAndTracesWindowsAndQueries)
 {
-    if (!VARNELO_HAVE_DEMO_CONTENT)
-        GTEST_SKIP() << "content/tables holds no tables: this tree has no demo package";
     ASSERT_TRUE(QFile::exists(QStringLiteral(VARNELO_BINARY_DIR "/bin/giz/vrndata.giz")))
         << "the build made no demo content package";
     ProgramRun run;

@@ -10,8 +10,6 @@ namespace {
 // The demo data folder the build makes from content/.
 TEST(DemoData, StoreAnswersEverySqlTextWithRows)
 {
-    if (!VARNELO_HAVE_DEMO_CONTENT)
-        GTEST_SKIP() << "content/tables holds no tables: this tree has no demo data";
     const QString folder = QStringLiteral(VARNELO_DEMO_DATA_DIR);
     ASSERT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("vrnbase.mdb"))))
         << "the build made no demo data folder in " << folder.toStdString();
@@ -21,8 +19,6 @@ TEST(DemoData, StoreAnswersEverySqlTextWithRows)
 
 TEST(DemoData, PackageBesideTheProgramVerifies)
 {
-    if (!VARNELO_HAVE_DEMO_CONTENT)
-        GTEST_SKIP() << "content/tables holds no tables: this tree has no demo package";
     const QString package = QStringLiteral(VARNELO_BINARY_DIR "/bin/giz/vrndata.giz");
     ASSERT_TRUE(QFileInfo::exists(package)) << "the build made no demo content package";
     QString error;
