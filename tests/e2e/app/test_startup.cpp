@@ -1,84 +1,14 @@
 // Starts the built program as a learner would and watches it through its trace.
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
-#include <QThread>
+#include "support/ProgramRun.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
-
-namespace {
-QString ProgramPath() { return QStringLiteral(VARNELO_BINARY_DIR "/bin/varnelo"); }
-
-// One program run with its own temporary folders, so runs never share the
-// single-instance lock or a data folder with another test.
-struct ProgramRun {
-    QTemporaryDir tmp;
-    QString tracePath = tmp.filePath("trace.jsonl");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-
-    ProgramRun()
-    {
-        QDir(tmp.path()).mkpath("tmp");
-        QDir(tmp.path()).mkpath("tmpdir");
-        env.insert("TMP", tmp.filePath("tmp"));
-        env.insert("TMPDIR", tmp.filePath("tmpdir"));
-        env.insert("VARNELO_TRACE", tracePath);
-        env.insert("VARNELO_AUTO_ANSWER", "OK");
-        env.insert("VARNELO_NO_BROWSER", "1");
-        // The web service at a closed port of our own: the startup hears of
-        // no network and goes on, whatever else listens on this machine.
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        const QString closed = QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
-        probe.close();
-        env.insert("VARNELO_SERVICE_SITE_URL", "http://" + closed + "/");
-        env.insert("VARNELO_UPDATE_HOST", closed);
-        env.remove("QT_QPA_PLATFORM");
-        if (!env.contains("QTWEBENGINE_CHROMIUM_FLAGS"))
-            env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
-    }
-
-    std::unique_ptr<QProcess> start(const QProcessEnvironment& e) const
-    {
-        auto p = std::make_unique<QProcess>();
-        p->setProcessEnvironment(e);
-        // Forwarded, never piped: a full pipe nobody reads would stall the program.
-        p->setProcessChannelMode(QProcess::ForwardedChannels);
-        p->start(ProgramPath(), {});
-        return p;
-    }
-
-    QList<QJsonObject> trace() const
-    {
-        return TraceEvents(tracePath);
-    }
-
-    // Waits (bounded) until the trace holds an event that matches.
-    bool waitFor(const std::function<bool(const QJsonObject&)>& match, int ms = 60000) const
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < ms) {
-            for (const QJsonObject& e : trace())
-                if (match(e))
-                    return true;
-            QThread::msleep(100);
-        }
-        return false;
-    }
-};
-
-bool IsWindow(const QJsonObject& e, const char* name, const char* state)
-{
-    return e["ev"] == "window" && e["name"] == name && e["state"] == state;
-}
-}
 
 TEST(Startup, SecondCopyEndsAtOnceAndLeavesTheFirstRunning)
 {
@@ -194,15 +124,8 @@ TEST(Startup, ALockLeftByAKilledCopyKeepsNoCopyOut)
     secondEnv.insert("USER", "someone-else");
     auto second = run.start(secondEnv);
     ASSERT_TRUE(second->waitForStarted(10000));
-    QElapsedTimer clock;
-    clock.start();
-    bool started = false;
-    while (!started && clock.elapsed() < 60000 && second->state() == QProcess::Running) {
-        for (const QJsonObject& e : TraceEvents(run.tmp.filePath("second.jsonl")))
-            started = started || IsWindow(e, "frmStartUp", "loaded");
-        QThread::msleep(100);
-    }
-    EXPECT_TRUE(started);
+    EXPECT_TRUE(WaitForTrace(run.tmp.filePath("second.jsonl"),
+                             [](const QJsonObject& e) { return IsWindow(e, "frmStartUp", "loaded"); }, 60000, second.get()));
     second->kill();
     second->waitForFinished(10000);
 }

@@ -1,91 +1,41 @@
 // The update offer of the startup, against the real varnelo-service on
 // loopback, watched through the program's trace.
 #include "../../unit/online/OnlineFixtures.h"
+#include "support/ProgramRun.h"
 #include "support/TestSupport.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 namespace {
 const QString kProgramVersion = QStringLiteral(VARNELO_PROGRAM_VERSION);
 
-// A port nobody listens on: bound, then given back.
-int ClosedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-// One program run. Runs of one table share their temporary folders (one
-// after the other), so the content is unpacked once, not for every case.
-struct StartupRun {
-    QTemporaryDir own;
-    QTemporaryDir& tmp;
-    QString tracePath;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    QProcess process;
+// One program run against a service, answering the offer as told.
+struct StartupRun : ProgramRun {
+    std::unique_ptr<QProcess> process;
 
     StartupRun(const QString& serviceUrl, const QString& updateHost, const QString& answers, QTemporaryDir* shared = nullptr)
-        : tmp(shared ? *shared : own)
+        : ProgramRun(shared)
     {
-        tracePath = tmp.filePath(QStringLiteral("trace-%1.jsonl").arg(QDateTime::currentMSecsSinceEpoch()));
-        QDir(tmp.path()).mkpath("tmp");
-        QDir(tmp.path()).mkpath("tmpdir");
-        env.insert("TMP", tmp.filePath("tmp"));
-        env.insert("TMPDIR", tmp.filePath("tmpdir"));
-        env.insert("VARNELO_TRACE", tracePath);
         env.insert("VARNELO_AUTO_ANSWER", answers);
-        env.insert("VARNELO_NO_BROWSER", "1");
-        env.insert("VARNELO_SERVICE_SITE_URL", serviceUrl);
-        env.insert("VARNELO_WEB_SITE_URL", serviceUrl);
-        env.insert("VARNELO_UPDATE_HOST", updateHost);
-        env.remove("QT_QPA_PLATFORM");
-        if (!env.contains("QTWEBENGINE_CHROMIUM_FLAGS"))
-            env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
-    }
-    ~StartupRun()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(10000);
-        }
+        useService(serviceUrl, updateHost);
     }
 
-    void start(const QString& program = QStringLiteral(VARNELO_BINARY_DIR "/bin/varnelo"))
-    {
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(program, {});
-    }
+    void start(const QString& program = ProgramPath()) { process = ProgramRun::start(env, program); }
 
-    QList<QJsonObject> trace() const { return TraceEvents(tracePath); }
     QString updaterFolder() const { return tmp.filePath("tmp/Quendry"); }
 
     // The startup went on to the main window, or the program ended.
     bool settle()
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 90000) {
-            if (process.state() == QProcess::NotRunning)
-                return true;
-            for (const QJsonObject& e : trace())
-                if (e["ev"] == "window" && e["name"] == "frmMain" && e["state"] == "loaded")
-                    return true;
-            QThread::msleep(100);
-        }
-        return false;
+        return waitFor([](const QJsonObject& e) { return IsWindow(e, "frmMain", "loaded"); }, 90000, process.get())
+               || process->state() == QProcess::NotRunning;
     }
 
     // The messages of the startup, up to the main window.
@@ -165,8 +115,8 @@ TEST(UpdateOffer, AcceptedUpdateStartsTheUpdaterAndEndsTheProgram)
     const QString host = QStringLiteral("127.0.0.1:%1").arg(service.port());
     StartupRun run(service.baseUrl(), host, "4=YES,OK");
     run.start();
-    ASSERT_TRUE(run.process.waitForFinished(90000));
-    EXPECT_EQ(run.process.exitCode(), 0);
+    ASSERT_TRUE(run.process->waitForFinished(90000));
+    EXPECT_EQ(run.process->exitCode(), 0);
 
     EXPECT_EQ(run.messages(), QStringList{"4"});
     const QList<QJsonObject> processes = TraceEvents(run.tracePath, "process");
