@@ -2,11 +2,11 @@
 
 #include "online/OnlineNetwork.h"
 #include "online/ServiceChannel.h"
+#include "support/TestSupport.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QRandomGenerator>
@@ -16,15 +16,7 @@
 
 bool WaitFor(const std::function<bool()>& check, std::chrono::milliseconds limit)
 {
-    QDeadlineTimer deadline(limit);
-    while (!check()) {
-        if (deadline.hasExpired())
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
+    return WaitUntil(check, int(limit.count()));
 }
 
 QString ServiceProgram() { return QStringLiteral(VARNELO_BINARY_DIR "/bin/varnelo-service"); }
