@@ -1,5 +1,6 @@
 #include "SkinArt.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -24,17 +25,25 @@ int WriteIcons(const QDir& out, const QString& name)
 
 // skingen <output folder>: writes every skin picture as PNG below the folder
 // and a resource file skin.qrc listing them under the prefix /skin.
-// skingen --icons <output folder> <name>: writes the program's icon in the
+// skingen --icons <name> <output folder>: writes the program's icon in the
 // sizes desktops look for.
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    const bool icons = argc == 4 && qstrcmp(argv[1], "--icons") == 0;
-    if (argc != 2 && !icons) {
-        std::fprintf(stderr, "usage: skingen <output folder>\n       skingen --icons <output folder> <name>\n");
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Draws the skin art of Varnelo from code."));
+    parser.addHelpOption();
+    const QCommandLineOption iconsOption(QStringLiteral("icons"),
+        QStringLiteral("Write the program's icon, named <name>, in the desktop's sizes instead."), QStringLiteral("name"));
+    parser.addOption(iconsOption);
+    parser.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("Output folder."));
+    parser.process(app);
+    if (parser.positionalArguments().size() != 1) {
+        std::fprintf(stderr, "usage: skingen <output folder>\n       skingen --icons <name> <output folder>\n");
         return 2;
     }
-    const QDir out(QString::fromLocal8Bit(argv[icons ? 2 : 1]));
+    const bool icons = parser.isSet(iconsOption);
+    const QDir out(parser.positionalArguments().first());
     if (!QDir().mkpath(out.path())) {
         std::fprintf(stderr, "skingen: cannot create %s\n", qPrintable(out.path()));
         return 1;
@@ -46,7 +55,7 @@ int main(int argc, char** argv)
         return 1;
     }
     if (icons)
-        return WriteIcons(out, QString::fromLocal8Bit(argv[3]));
+        return WriteIcons(out, parser.value(iconsOption));
     QString qrc = QStringLiteral("<RCC>\n  <qresource prefix=\"/skin\">\n");
     for (const SkinArtItem& item : AllSkinArt()) {
         const QString file = item.name + QStringLiteral(".png");
