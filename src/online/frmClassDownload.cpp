@@ -7,6 +7,7 @@
 #include "app/Trace.h"
 #include "data/FileHelpers.h"
 #include "ui/MessageCatalogue.h"
+#include "ui/SkinLayout.h"
 #include "ui/SkinPictures.h"
 #include "ui/frmMessage.h"
 
@@ -19,11 +20,11 @@ namespace {
 QPointer<frmClassDownload> g_instance;
 
 // Geometry in pixels, as the window's picture lays it out.
-constexpr QRect kCaption(16, 7, 300, 22);
-constexpr QRect kClose(380, 5, 26, 26);
-constexpr QRect kMessage(20, 62, 374, 22);
-constexpr QRect kProgress(32, 100, 350, 15);
-constexpr QRect kPercent(32, 122, 350, 20);
+constexpr QRect kCaption = SkinLayout::kDownloadCaption;
+constexpr QRect kClose = SkinLayout::kDownloadClose;
+constexpr QRect kMessage = SkinLayout::kDownloadMessage;
+constexpr QRect kProgress = SkinLayout::kDownloadProgress;
+constexpr QRect kPercent = SkinLayout::kDownloadPercent;
 constexpr int kProgressWidthTwips = 350 * 15;
 constexpr int kFlashWidthTwips = 81 * 15;
 

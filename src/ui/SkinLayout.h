@@ -45,6 +45,15 @@ constexpr Exercise kExercises[4] = {
     {QRect(52, 126, 387, 567), QRect(502, 198, 433, 489), QPoint(904, 30), QRect(32, 82, 939, 615)},
 };
 
+// The download window (414 x 170), shared by the content download and the
+// program updater: caption on the strip, close button, message line, progress
+// frame and the percentage under it.
+constexpr QRect kDownloadCaption(16, 7, 300, 22);
+constexpr QRect kDownloadClose(380, 5, 26, 26);
+constexpr QRect kDownloadMessage(20, 62, 374, 22);
+constexpr QRect kDownloadProgress(32, 100, 350, 15);
+constexpr QRect kDownloadPercent(32, 122, 350, 20);
+
 // The margin of the painted panel around a view.
 constexpr int kPanelMargin = 10;
 

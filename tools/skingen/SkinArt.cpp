@@ -733,9 +733,8 @@ QImage publisherBackground()
     return img;
 }
 
-// Download window, 414 x 170. Suggested layout (pixels): caption on the
-// strip at 16, 7; close button 380, 5, 26 x 26; message 20, 62, 374 x 22;
-// progress frame 32, 100, 350 x 15; percentage 32, 122, 350 x 20.
+// Download window, 414 x 170, drawn around SkinLayout's kDownload places:
+// the caption strip on top, the message, progress frame and percentage below.
 QImage downloadBackground()
 {
     QImage img = keyedCanvas(414, 170);

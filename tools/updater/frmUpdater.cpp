@@ -1,5 +1,6 @@
 #include "frmUpdater.h"
 
+#include "ui/SkinLayout.h"
 #include "ui/SkinPictures.h"
 
 #include <algorithm>
@@ -9,11 +10,12 @@
 #include <QTimer>
 
 namespace {
-// The download window's art: caption strip, message line, progress frame.
-constexpr QRect kCaption(16, 7, 350, 20);
-constexpr QRect kMessage(20, 48, 374, 48);
-constexpr QPoint kProgress(32, 100);
-constexpr QRect kPercent(32, 122, 350, 20);
+// The download window's places; the updater's longer texts take a second
+// line above the progress frame.
+constexpr QRect kCaption = SkinLayout::kDownloadCaption;
+constexpr QRect kMessage = SkinLayout::kDownloadMessage.adjusted(0, -14, 0, 12);
+constexpr QPoint kProgress = SkinLayout::kDownloadProgress.topLeft();
+constexpr QRect kPercent = SkinLayout::kDownloadPercent;
 }
 
 frmUpdater::frmUpdater()
