@@ -29,8 +29,23 @@ expect() {
 }
 expect bin/varnelo
 expect bin/varnelo-service
-# The updater goes with the program whenever the build has one.
-[[ -x "$build/bin/varnelo-updater" ]] && expect bin/varnelo-updater
+expect bin/varnelo-updater
+# What Debian asks of each package: copyright, changelog, a man page per program.
+for package in varnelo varnelo-service; do
+  expect share/doc/$package/copyright
+  expect share/doc/$package/changelog.gz
+done
+for page in varnelo varnelo-updater varnelo-service; do
+  expect share/man/man1/$page.1.gz
+  # A page man cannot set without complaint is as good as none.
+  if [[ -e "$prefix/share/man/man1/$page.1.gz" ]] && command -v groff >/dev/null; then
+    warnings="$(zcat "$prefix/share/man/man1/$page.1.gz" | groff -man -ww -z -Tutf8 2>&1 || true)"
+    if [[ -n "$warnings" ]]; then
+      echo "man page $page: $warnings" >&2
+      faults=$((faults + 1))
+    fi
+  fi
+done
 expect share/varnelo/vrndata.giz
 expect share/varnelo/vrndata.giz.sig
 expect share/applications/$id.desktop
