@@ -143,7 +143,7 @@ TEST(MessageCatalogue, EveryIdUsedHasText)
     const qsizetype end = header.indexOf(QLatin1Char('}'), begin);
     ASSERT_GE(begin, 0);
     QHash<QString, QString> ids;
-    const QRegularExpression constant(QStringLiteral(R"(inline const QString (\w+) = QStringLiteral\("(\d+)"\))"));
+    const QRegularExpression constant(QStringLiteral(R"re(inline const QString (\w+) = QStringLiteral\("(\d+)"\))re"));
     for (const auto& m : constant.globalMatch(header.mid(begin, end - begin)))
         ids.insert(m.captured(1), m.captured(2));
     ASSERT_FALSE(ids.isEmpty());
@@ -151,9 +151,9 @@ TEST(MessageCatalogue, EveryIdUsedHasText)
         EXPECT_FALSE(MessageText(it.value(), QStringLiteral("x")).isEmpty() && ProgressText(it.value()).isEmpty())
             << "MessageId::" << it.key().toStdString() << " (" << it.value().toStdString() << ") has no text";
 
-    const QRegularExpression used(QStringLiteral(R"(MessageId::(\w+))"));
+    const QRegularExpression used(QStringLiteral(R"re(MessageId::(\w+))re"));
     // A message or progress box opened with a number instead of a constant.
-    const QRegularExpression literal(QStringLiteral(R"((MessageBox|ProgressMsgBox|ShowAndWait)\(\s*(QStringLiteral\(\s*)?"\d)"));
+    const QRegularExpression literal(QStringLiteral(R"re((MessageBox|ProgressMsgBox|ShowAndWait)\(\s*(QStringLiteral\(\s*)?"\d)re"));
     int files = 0;
     for (const QString folder : {QStringLiteral("/src"), QStringLiteral("/tools")}) {
         QDirIterator it(source + folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
