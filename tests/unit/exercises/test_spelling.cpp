@@ -2,150 +2,20 @@
 #include "exercises/SpellingExercise.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace fixture;
 
 namespace {
-QString Swap(const QString& picture) { return "\"javascript:this.src='{T}/pic/" + picture + "';\""; }
-
-QString Button(const QString& stem, const QString& name)
+// A whole page as the learner's browser gets it, written out once and kept
+// beside the test ("{T}" for the data folder URL), so that the page is
+// compared with what it must be, not with a second build of itself.
+QString ExactPage(const char* name)
 {
-    return "<img src='{T}/pic/" + stem + "_normal.jpg' border='0'" + (name.isEmpty() ? QString() : " name='" + name + "'")
-        + " onmouseout=" + Swap(stem + "_normal.jpg") + " onmouseover=" + Swap(stem + "_over.jpg") + " onmousedown="
-        + Swap(stem + "_click.jpg") + " onmouseup=" + Swap(stem + "_normal.jpg") + ">";
-}
-
-QString HintRow(const QString& link, const QString& caption, const QString& font)
-{
-    return " <tr style='font-family: Arial; font-size: 15px; color:#0000FF'>\r\n"
-           "<td width='45%' height='60' align='left' style='padding-left:20px;'>\r\n"
-           "<a href=\""
-        + link + "\">" + Button("hint", "btn3") + "</a><img src='{T}/pic/" + caption
-        + "'></td>\r\n"
-          "<td width='5%'></td>\r\n"
-          "<td width='45%' align='center'>\r\n"
-          "<table border='1' cellspacing='0' cellpadding='0' width='100%' height='55'>\r\n"
-          " <tr>\r\n"
-          "<td width='100%' height='100%' align='center' style='color:#0000FF;'>"
-        + font
-        + "\r\n</td>\r\n"
-          " </tr>\r\n"
-          "</table>\r\n"
-          "</td>\r\n"
-          "<td width='5%'></td>\r\n"
-          " </tr>\r\n";
-}
-
-// The whole page of a word, written out as the learner's browser gets it.
-QString ExpectedPage(const QString& unit, const QString& word, const QString& phonetic, const QString& priKk, const QString& next)
-{
-    const QString nextButton =
-        next.isEmpty() ? QString() : "<a href='cmd:NEXT:" + unit + "," + next + "'>" + Button("next", QString()) + "</a>\r\n";
-    const QString page = kHeader + kBodyFixed
-        + "<script type='text/JavaScript'>\r\n"
-          "<!--\r\n"
-          " var tmpWordIndex = 1;\r\n"
-          " var tmpWord = '"
-        + word
-        + "';\r\n"
-          " function hintTextShow(pType,pObj)\r\n"
-          " {\r\n"
-          "     if (pType == '1')\r\n"
-          "     {\r\n"
-          "         if (document.getElementById(pObj).style.display == 'none')\r\n"
-          "         {\r\n"
-          "             document.getElementById(pObj).style.display = 'inline';\r\n"
-          "         }\r\n"
-          "         else\r\n"
-          "         {\r\n"
-          "             document.getElementById(pObj).style.display = 'none';\r\n"
-          "         }\r\n"
-          "     }\r\n"
-          "     if (pType == '2')\r\n"
-          "     {\r\n"
-          "         document.getElementById(pObj).innerHTML = tmpWord.substring(0, tmpWordIndex);\r\n"
-          "         if (tmpWordIndex < tmpWord.length)\r\n"
-          "         {\r\n"
-          "             tmpWordIndex = tmpWordIndex + 1;\r\n"
-          "         }\r\n"
-          "     }\r\n"
-          "     document.getElementById('inputword').focus();\r\n"
-          " }\r\n"
-          " function checkAnswer()\r\n"
-          " {\r\n"
-          "     var nextId = '"
-        + next
-        + "';\r\n"
-          "     if (document.getElementById('inputword').value == tmpWord)\r\n"
-          "     {\r\n"
-          "         if (nextId != '')\r\n"
-          "         {\r\n"
-          "             location.href='cmd:ANS:Y:"
-        + unit
-        + ",' + nextId;\r\n"
-          "         }\r\n"
-          "         else\r\n"
-          "         {\r\n"
-          "             location.href='cmd:ANS:R';\r\n"
-          "         }\r\n"
-          "     }\r\n"
-          "     else\r\n"
-          "     {\r\n"
-          "         location.href='cmd:ANS:N';\r\n"
-          "         document.getElementById('inputword').focus();\r\n"
-          "     }\r\n"
-          " }\r\n"
-          " function checkPressKey()\r\n"
-          " {\r\n"
-          "     if (window.event.keyCode == 13)\r\n"
-          "     {\r\n"
-          "         window.event.keyCode = 0;\r\n"
-          "         checkAnswer();\r\n"
-          "     }\r\n"
-          "     return true;\r\n"
-          " }\r\n"
-          "//-->\r\n"
-          "</script>\r\n"
-          "<div align='center'>\r\n"
-          "<table border='0' cellspacing='0' cellpadding='0' width='100%' height='80' bgcolor='#D8ECD2'>\r\n"
-          " <tr><td width='100%' colspan='2' height='15'></td></tr>\r\n"
-          " <tr style='font-family: Arial; font-size: 15px; color:#0000FF'>\r\n"
-          "<td width='25%' align='right' height='70'>\r\n"
-          "<a href='cmd:"
-        + word + "'><img src='{T}/pic/speaker_b_normal.jpg' onmousemove=" + Swap("speaker_b_over.jpg")
-        + " onmouseout=" + Swap("speaker_b_normal.jpg") + " onmousedown=" + Swap("speaker_b_click.jpg")
-        + " border='0'></a></td>\r\n"
-          "<td width='75%' align='right' style='padding-right:60px;'>\r\n"
-          "<input type='text' name='inputword' id='inputword' size='25' value='' style='font-family: Courier New; font-size: 15px; "
-          "font-weight: bold;' onkeypress=\"javascript: return checkPressKey();\"></td>\r\n"
-          " </tr>\r\n"
-          " <tr style='font-family: Arial; font-size: 15px; color:#0000FF'>\r\n"
-          "<td width='25%' align='center' height='50'></td>\r\n"
-          "<td width='75%' align='right' style='padding-right:60px;'>\r\n"
-          "<a href=\"javascript:checkAnswer();\">"
-        + Button("yes", "btnAnswer")
-        + "</a>\r\n"
-          "     </td>\r\n"
-          " </tr>\r\n"
-          " <tr style='font-family: Arial; font-size: 15px; color:#0000FF'>\r\n"
-          "<td width='25%' align='center' height='50'></td>\r\n"
-          "<td width='75%' align='right' style='padding-right:60px;'>\r\n"
-        + nextButton
-        + "     </td>\r\n"
-          " </tr>\r\n"
-          " <tr><td width='100%' colspan='2' height='15'></td></tr>\r\n"
-          "</table>\r\n"
-          "<table><td height='25'></td></table>\r\n"
-          "<table border='0' cellspacing='0' cellpadding='0' width='100%' height='120'>\r\n"
-        + HintRow("javascript:hintTextShow('2','f_word');", "ex4_cap1.gif",
-                  "<font id='f_word' style='font-family: Tahoma, Arial; font-size: 22px; font-weight:bold;'>&nbsp;</font>")
-        + HintRow("javascript:hintTextShow('1','f_priaccent');", "ex4_cap2.gif",
-                  "<font id='f_priaccent' style='display:none;'>" + Glyphs("(" + priKk + ")", 48) + "</font>")
-        + HintRow("javascript:hintTextShow('1','f_phonetic');", "ex4_cap3.gif",
-                  "<font id='f_phonetic' style='display:none;'>" + Glyphs(phonetic, 48) + "</font>")
-        + "</table>\r\n</div>\r\n" + kFooter;
-    return Expand(page);
+    QFile f(QStringLiteral(VARNELO_SOURCE_DIR "/tests/unit/exercises/pages/") + QLatin1String(name));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    return Expand(QString::fromUtf8(f.readAll()));
 }
 }
 
@@ -214,9 +84,9 @@ TEST(Spelling, OnlyTheFirst200WordsTakePart)
 TEST(Spelling, PageOfAWordWithAndWithoutANextWord)
 {
     FixtureDataFolder data(kSchema);
-    EXPECT_EQ(SpellingPage("S01", {"cat", "(kAt)", "AE", "cake"}), ExpectedPage("S01", "cat", "(kAt)", "AE", "cake"));
+    EXPECT_EQ(SpellingPage("S01", {"cat", "(kAt)", "AE", "cake"}), ExactPage("spelling-S01-cat.html"));
     // The last word: no next button; a null sound hint shows the two brackets.
-    EXPECT_EQ(SpellingPage("S02", {"city", "(5sItI)", "", ""}), ExpectedPage("S02", "city", "(5sItI)", "", ""));
+    EXPECT_EQ(SpellingPage("S02", {"city", "(5sItI)", "", ""}), ExactPage("spelling-S02-city-last.html"));
 }
 
 TEST(Spelling, ApostrophesStayInsideTheirQuotes)
