@@ -10,6 +10,7 @@
 #include "online/OnlineNetwork.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <cstdio>
 
@@ -23,9 +24,19 @@ int main(int argc, char* argv[])
     const QString folder = QCoreApplication::applicationDirPath();
     UpdaterLog log(folder);
 
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Replaces the Varnelo installation named in setup.txt beside it "
+                                                    "with the signed program package of the update host."));
+    const QCommandLineOption help = parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("mode"), QStringLiteral("vrn_updater (update in place) or vrn_reinstaller."));
+    parser.addPositionalArgument(QStringLiteral("host"), QStringLiteral("The update host, host or host:port."));
     UpdaterRequest request;
     QString error;
-    if (!ParseUpdaterRequest(QCoreApplication::arguments().mid(1), folder, &request, &error)) {
+    if (!parser.parse(QCoreApplication::arguments()))
+        error = parser.errorText();
+    else if (parser.isSet(help))
+        parser.showHelp(0);
+    if (!error.isEmpty() || !ParseUpdaterRequest(parser.positionalArguments(), folder, &request, &error)) {
         log.Line(QStringLiteral("refused: ") + error);
         std::fprintf(stderr, "varnelo-updater: %s\n", error.toLocal8Bit().constData());
         return kUsage;
