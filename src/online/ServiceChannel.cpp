@@ -15,7 +15,10 @@
 namespace {
 constexpr std::chrono::milliseconds kDefaultTimeout{15000};
 std::chrono::milliseconds g_timeout = kDefaultTimeout;
+constexpr qint64 kAnswerLimit = VARNELO_SERVICE_ANSWER_LIMIT;
 }
+
+qint64 ServiceAnswerLimit() { return kAnswerLimit; }
 
 QString ServiceAccessKey() { return QStringLiteral(VARNELO_SERVICE_ACCESS_KEY); }
 
@@ -48,10 +51,33 @@ std::optional<QString> PostServiceRequest(const QString& address, const QString&
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
 
     QNetworkReply* reply = OnlineNetwork().post(request, body.toUtf8());
+    // The reply's own buffer stays small, and what arrives is taken out of it
+    // as it comes: an answer past the limit is broken off, not read to its end.
+    reply->setReadBufferSize(kAnswerLimit + 1);
+    QByteArray bytes;
+    bool tooLong = false;
+    auto take = [&] {
+        if (tooLong)
+            return;
+        bytes += reply->read(kAnswerLimit + 1 - bytes.size());
+        if (bytes.size() > kAnswerLimit) {
+            tooLong = true;
+            reply->abort();
+        }
+    };
     QEventLoop loop;
     QTimer deadline;
     deadline.setSingleShot(true);
     bool timedOut = false;
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
+        // A declared length past the limit fails before any of the body comes.
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > kAnswerLimit && !tooLong) {
+            tooLong = true;
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(&deadline, &QTimer::timeout, reply, [&] {
         timedOut = true;
@@ -61,13 +87,16 @@ std::optional<QString> PostServiceRequest(const QString& address, const QString&
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     deadline.stop();
+    take();
 
     const QNetworkReply::NetworkError status = reply->error();
     const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    const QByteArray bytes = reply->readAll();
     const QString reason = reply->errorString();
+    QObject::disconnect(reply, nullptr, nullptr, nullptr);
     reply->deleteLater();
 
+    if (tooLong)
+        return fail(QStringLiteral("answer longer than %1 bytes").arg(kAnswerLimit));
     if (timedOut)
         return fail(QStringLiteral("no answer within %1 ms").arg(g_timeout.count()));
     // An HTTP error status still carries an answer body, which counts like any

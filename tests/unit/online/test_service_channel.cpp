@@ -9,6 +9,13 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <atomic>
+#include <thread>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -215,5 +222,105 @@ TEST(ServiceChannel, TracesRequestsAndAnswers)
     EXPECT_TRUE(lines[0].contains(R"("body":"key=)")) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].contains(R"("ev":"response")") && lines[1].contains(R"("text":"OK_中")")) << lines[1].toStdString();
     EXPECT_TRUE(lines[3].contains(R"("ev":"response")") && lines[3].contains(R"("error":"no answer)")) << lines[3].toStdString();
+}
+
+TEST(ServiceChannel, AnswersPastTheLimitFail)
+{
+    const qint64 limit = ServiceAnswerLimit();
+    const auto online = [](qint64 size) { return QByteArray("ONLINE") + QByteArray(size - 6, 'x'); };
+    // Without a length the answer ends where the connection does.
+    const auto unsized = [](const QByteArray& body) {
+        return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n" + body;
+    };
+    const struct {
+        const char* name;
+        QByteArray response;
+        bool accepted;
+    } cases[] = {
+        {"one byte short of the limit", HttpAnswer("HTTP/1.1 200 OK", online(limit - 1)), true},
+        {"exactly the limit", HttpAnswer("HTTP/1.1 200 OK", online(limit)), true},
+        {"one byte past the limit", HttpAnswer("HTTP/1.1 200 OK", online(limit + 1)), false},
+        {"the limit without a length", unsized(online(limit)), true},
+        {"past the limit without a length", unsized(online(limit + 1)), false},
+        {"a length past the limit, body short of it", "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nONLINE", false},
+        {"an error page past the limit", HttpAnswer("HTTP/1.1 500 Internal Server Error", online(4 * limit)), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CannedHttpServer server(c.response);
+        ServiceSite site(server.baseUrl());
+        QString error;
+        const std::optional<QString> answer = Post(QStringLiteral("p_getconn.asp"), QString(), &error);
+        EXPECT_EQ(answer.has_value(), c.accepted) << error.toStdString();
+        EXPECT_EQ(IsServerOnline(), c.accepted);
+        if (!c.accepted)
+            EXPECT_TRUE(error.contains(QLatin1String("longer than"))) << error.toStdString();
+    }
+}
+
+// A server that streams an endless answer from another thread (at most
+// maxBytes), and counts what the client took before it broke off.
+class EndlessAnswer {
+public:
+    explicit EndlessAnswer(qint64 maxBytes)
+    {
+        m_listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        bind(m_listener, reinterpret_cast<sockaddr*>(&addr), len);
+        listen(m_listener, 1);
+        getsockname(m_listener, reinterpret_cast<sockaddr*>(&addr), &len);
+        m_port = ntohs(addr.sin_port);
+        m_thread = std::thread([this, maxBytes] {
+            const int client = accept(m_listener, nullptr, nullptr);
+            if (client < 0)
+                return;
+            char request[4096];
+            (void)recv(client, request, sizeof request, 0);
+            const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\nONLINE";
+            (void)send(client, head.data(), head.size(), MSG_NOSIGNAL);
+            const std::string piece(64 * 1024, 'x');
+            while (m_sent < maxBytes) {
+                const ssize_t n = send(client, piece.data(), piece.size(), MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                m_sent += n;
+            }
+            close(client);
+        });
+    }
+    ~EndlessAnswer()
+    {
+        shutdown(m_listener, SHUT_RDWR);
+        m_thread.join();
+        close(m_listener);
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
+    qint64 sent() const { return m_sent; }
+
+private:
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<qint64> m_sent{0};
+    std::thread m_thread;
+};
+
+TEST(ServiceChannel, AnEndlessAnswerIsBrokenOffWithoutFillingTheMemory)
+{
+    constexpr qint64 kOffered = 512LL * 1024 * 1024;
+    EndlessAnswer server(kOffered);
+    ServiceSite site(server.baseUrl());
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    QString error;
+    EXPECT_EQ(Post(QStringLiteral("p_getconn.asp"), QString(), &error), std::nullopt);
+    EXPECT_TRUE(error.contains(QLatin1String("longer than"))) << error.toStdString();
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    // Socket buffers let the server get some way ahead, never to the end.
+    EXPECT_LT(server.sent(), kOffered);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "peak grew by " << (after.ru_maxrss - before.ru_maxrss) << " KiB";
 }
 }
