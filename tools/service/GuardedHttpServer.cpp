@@ -4,13 +4,18 @@
 #include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <algorithm>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
-enum class Arrival { Complete, Refused, Dropped };
 
 std::string RemoteAddress(socket_t sock)
 {
@@ -30,47 +35,6 @@ void SetReceiveLowWater(socket_t sock, std::size_t bytes)
 {
     const int value = static_cast<int>(std::max<std::size_t>(bytes, 1));
     setsockopt(sock, SOL_SOCKET, SO_RCVLOWAT, &value, sizeof value);
-}
-
-// Waits, peeking only, until the whole request is in the socket's receive
-// buffer. The low-water mark makes poll wake only when more has arrived than
-// was there, so a trickling client costs a wake-up per piece, not a spin.
-Arrival AwaitRequest(socket_t sock, const RequestLimits& limits, HeadVerdict* verdict)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limits.deadline;
-    std::vector<char> buffer(limits.maxHeadBytes + limits.maxBodyBytes + 1);
-    std::size_t seen = 0;
-    std::size_t wanted = 1;
-    for (;;) {
-        SetReceiveLowWater(sock, wanted);
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return Arrival::Dropped;
-        pollfd p{sock, POLLIN | POLLRDHUP, 0};
-        const int ready = poll(&p, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            return Arrival::Dropped;
-        const ssize_t n = recv(sock, buffer.data(), buffer.size(), MSG_PEEK | MSG_DONTWAIT);
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-            continue;
-        if (n <= 0)
-            return Arrival::Dropped;
-        // The client stopped sending (or broke off) with the request unfinished.
-        if (std::size_t(n) <= seen && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)))
-            return Arrival::Dropped;
-        seen = std::size_t(n);
-        const HeadCheck check = CheckRequestHead(std::string_view(buffer.data(), seen), limits);
-        *verdict = check.verdict;
-        if (check.verdict == HeadVerdict::Complete) {
-            SetReceiveLowWater(sock, 1);
-            return Arrival::Complete;
-        }
-        if (check.verdict != HeadVerdict::NeedMore)
-            return Arrival::Refused;
-        wanted = std::min(check.requestBytes > seen ? check.requestBytes : seen + 1, buffer.size());
-    }
 }
 
 void Refuse(socket_t sock, HeadVerdict verdict)
@@ -193,16 +157,189 @@ int StatusOf(HeadVerdict verdict)
         return 411;
     case HeadVerdict::BadRequest:
         return 400;
+    case HeadVerdict::SeveralRanges:
+        return 416;
     default:
         return 0;
     }
 }
 }
 
+// The library's accept loop hands each new connection to its task queue.
+// This queue takes it in on the spot and lets one thread wait, peeking only,
+// until the whole request is in the socket's receive buffer (or the deadline
+// passes, or the guard refuses it); only then does a worker get it. The
+// low-water mark makes poll wake only when more has arrived than was there,
+// so a trickling client costs a wake-up per piece, not a spin.
+class WaitingRoom : public httplib::TaskQueue {
+public:
+    WaitingRoom(GuardedHttpServer& server, std::size_t workers)
+        : m_server(server), m_workers(workers), m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+          m_capacity(Capacity()), m_buffer(server.m_limits.maxHeadBytes + server.m_limits.maxBodyBytes + 1)
+    {
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~WaitingRoom() override { shutdown(); }
+
+    // Runs the library's task, which is process_and_close_socket: Admit.
+    void enqueue(std::function<void()> fn) override { fn(); }
+
+    void shutdown() override
+    {
+        if (m_thread.joinable()) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_stopping = true;
+            }
+            Wake();
+            m_thread.join();
+            m_workers.shutdown();
+            close(m_wake);
+        }
+    }
+
+    void Admit(socket_t sock)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_arrivals.push_back(sock);
+        }
+        Wake();
+    }
+
+private:
+    struct Guest {
+        socket_t sock;
+        std::chrono::steady_clock::time_point admitted;
+        std::size_t seen = 0;
+    };
+
+    // Every connection held costs a descriptor; past the process's limit the
+    // accept loop could take no one in, so the oldest guest makes room.
+    static std::size_t Capacity()
+    {
+        rlimit files{};
+        if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY)
+            return 1 << 16;
+        return std::max<std::size_t>(files.rlim_cur > 256 ? files.rlim_cur - 128 : files.rlim_cur / 2, 16);
+    }
+
+    void Wake()
+    {
+        const std::uint64_t one = 1;
+        (void)!write(m_wake, &one, sizeof one);
+    }
+
+    void Run()
+    {
+        std::vector<Guest> guests;
+        std::vector<pollfd> polled;
+        const auto deadline = m_server.m_limits.deadline;
+        for (;;) {
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_stopping)
+                    break;
+                for (socket_t sock : m_arrivals) {
+                    if (guests.size() >= m_capacity) {
+                        m_server.Drop(guests.front().sock);
+                        guests.erase(guests.begin());
+                    }
+                    SetReceiveLowWater(sock, 1);
+                    guests.push_back({sock, std::chrono::steady_clock::now()});
+                }
+                m_arrivals.clear();
+            }
+            auto now = std::chrono::steady_clock::now();
+            auto next = now + std::chrono::hours(1);
+            polled.assign(1, pollfd{m_wake, POLLIN, 0});
+            for (const Guest& g : guests) {
+                polled.push_back(pollfd{g.sock, POLLIN | POLLRDHUP, 0});
+                next = std::min(next, g.admitted + deadline);
+            }
+            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1;
+            const int ready = poll(polled.data(), polled.size(), static_cast<int>(std::max<long long>(wait, 0)));
+            if (ready < 0 && errno != EINTR)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (polled[0].revents & POLLIN) {
+                std::uint64_t count;
+                (void)!read(m_wake, &count, sizeof count);
+            }
+            now = std::chrono::steady_clock::now();
+            std::vector<Guest> staying;
+            staying.reserve(guests.size());
+            for (std::size_t i = 0; i < guests.size(); ++i) {
+                Guest& g = guests[i];
+                const short revents = ready > 0 ? polled[i + 1].revents : 0;
+                if (revents != 0 && !Visit(g, revents))
+                    continue;
+                if (now >= g.admitted + deadline) {
+                    m_server.Drop(g.sock);
+                    continue;
+                }
+                staying.push_back(g);
+            }
+            guests.swap(staying);
+        }
+        for (const Guest& g : guests)
+            close(g.sock);
+        std::lock_guard lock(m_mutex);
+        for (socket_t sock : m_arrivals)
+            close(sock);
+        m_arrivals.clear();
+    }
+
+    // Looks at what a guest has sent; false once it has left the room (handed
+    // to a worker, or dropped).
+    bool Visit(Guest& g, short revents)
+    {
+        const RequestLimits& limits = m_server.m_limits;
+        const ssize_t n = recv(g.sock, m_buffer.data(), m_buffer.size(), MSG_PEEK | MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            return true;
+        // Closed, broken, or stopped sending with the request unfinished.
+        if (n <= 0 || (std::size_t(n) <= g.seen && (revents & (POLLRDHUP | POLLHUP | POLLERR)))) {
+            m_server.Drop(g.sock);
+            return false;
+        }
+        g.seen = std::size_t(n);
+        const HeadCheck check = CheckRequestHead(std::string_view(m_buffer.data(), g.seen), limits);
+        if (check.verdict == HeadVerdict::NeedMore) {
+            SetReceiveLowWater(g.sock, std::min(check.requestBytes > g.seen ? check.requestBytes : g.seen + 1, m_buffer.size()));
+            return true;
+        }
+        const socket_t sock = g.sock;
+        GuardedHttpServer& server = m_server;
+        if (check.verdict == HeadVerdict::Complete) {
+            SetReceiveLowWater(sock, 1);
+            const auto admitted = g.admitted;
+            m_workers.enqueue([&server, sock, admitted] { server.Answer(sock, admitted); });
+        } else {
+            const HeadVerdict verdict = check.verdict;
+            m_workers.enqueue([&server, sock, verdict] { server.Decline(sock, verdict); });
+        }
+        return false;
+    }
+
+    GuardedHttpServer& m_server;
+    httplib::ThreadPool m_workers;
+    int m_wake;
+    std::size_t m_capacity;
+    std::vector<char> m_buffer;
+    std::mutex m_mutex;
+    std::vector<socket_t> m_arrivals;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
 GuardedHttpServer::GuardedHttpServer(RequestLimits limits, std::size_t workers)
-    : m_limits(limits)
+    : m_limits(limits), m_workers(workers)
 {
-    new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+    new_task_queue = [this] {
+        auto* room = new WaitingRoom(*this, m_workers);
+        m_room = room;
+        return room;
+    };
     set_payload_max_length(m_limits.maxBodyBytes);
     // The library's default also shares the port with any other listener
     // (SO_REUSEPORT); a second service on the same port must fail instead.
@@ -220,25 +357,36 @@ void GuardedHttpServer::RaiseListenBacklog(int backlog)
         ::listen(sock, backlog);
 }
 
+GuardedHttpServer::~GuardedHttpServer() = default;
+
 bool GuardedHttpServer::process_and_close_socket(socket_t sock)
 {
-    HeadVerdict verdict = HeadVerdict::NeedMore;
-    const auto started = std::chrono::steady_clock::now();
-    const Arrival arrival = AwaitRequest(sock, m_limits, &verdict);
-    if (arrival == Arrival::Complete) {
-        // One request per connection: a kept-alive connection's later
-        // requests would not pass the guard.
-        DeadlineSocketStream stream(sock, started + m_limits.deadline, m_limits.writeTimeout);
-        bool closed = false;
-        const bool answered = process_request(stream, true, closed, nullptr);
-        shutdown(sock, SHUT_RDWR);
-        close(sock);
-        return answered;
-    }
-    if (arrival == Arrival::Refused)
-        Refuse(sock, verdict);
-    if (onRefused)
-        onRefused(RemoteAddress(sock), arrival == Arrival::Refused ? StatusOf(verdict) : 0);
+    m_room.load()->Admit(sock);
+    return true;
+}
+
+void GuardedHttpServer::Answer(socket_t sock, std::chrono::steady_clock::time_point admitted)
+{
+    // One request per connection: a kept-alive connection's later requests
+    // would not pass the guard.
+    DeadlineSocketStream stream(sock, admitted + m_limits.deadline, m_limits.writeTimeout);
+    bool closed = false;
+    process_request(stream, true, closed, nullptr);
+    shutdown(sock, SHUT_RDWR);
     close(sock);
-    return false;
+}
+
+void GuardedHttpServer::Decline(socket_t sock, HeadVerdict verdict)
+{
+    Refuse(sock, verdict);
+    if (onRefused)
+        onRefused(RemoteAddress(sock), StatusOf(verdict));
+    close(sock);
+}
+
+void GuardedHttpServer::Drop(socket_t sock)
+{
+    if (onRefused)
+        onRefused(RemoteAddress(sock), 0);
+    close(sock);
 }

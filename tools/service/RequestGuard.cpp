@@ -63,6 +63,7 @@ HeadCheck CheckRequestHead(std::string_view received, const RequestLimits& limit
 
     std::size_t bodyBytes = 0;
     bool haveLength = false;
+    bool haveRange = false;
     std::size_t pos = received.find('\n') + 1;  // after the request line
     while (pos < headEnd) {
         const std::size_t lf = received.find('\n', pos);
@@ -81,6 +82,12 @@ HeadCheck CheckRequestHead(std::string_view received, const RequestLimits& limit
             haveLength = true;
         } else if (SameNameIgnoringCase(name, "Transfer-Encoding") && !SameNameIgnoringCase(value, "identity")) {
             return {HeadVerdict::LengthRequired, 0};
+        } else if (SameNameIgnoringCase(name, "Range")) {
+            // The library's answers to several ranges are malformed (sizes of
+            // 0, pieces past the end); one range is all a download resumes with.
+            if (haveRange || value.find(',') != std::string_view::npos)
+                return {HeadVerdict::SeveralRanges, 0};
+            haveRange = true;
         }
     }
     if (bodyBytes > limits.maxBodyBytes)
@@ -101,6 +108,8 @@ std::string_view RefusalStatusLine(HeadVerdict verdict)
         return "HTTP/1.1 411 Length Required";
     case HeadVerdict::BadRequest:
         return "HTTP/1.1 400 Bad Request";
+    case HeadVerdict::SeveralRanges:
+        return "HTTP/1.1 416 Range Not Satisfiable";
     case HeadVerdict::NeedMore:
     case HeadVerdict::Complete:
         break;

@@ -25,6 +25,7 @@ enum class HeadVerdict {
     BodyTooLarge,    // 413
     LengthRequired,  // 411: a chunked body has no size known in advance
     BadRequest,      // 400: a length that is not a number, or two that differ
+    SeveralRanges,   // 416: more than one byte range asked for
 };
 
 struct HeadCheck {

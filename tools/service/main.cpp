@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -17,6 +18,17 @@ int Fail(const QString& text, int code)
 {
     std::fprintf(stderr, "varnelo-service: %s\n", text.toLocal8Bit().constData());
     return code;
+}
+
+// Each connection waiting for its request holds a descriptor; the default
+// soft limit (1024) would let a thousand idle clients shut everyone out.
+void RaiseDescriptorLimit()
+{
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
 }
 }
 
@@ -33,6 +45,7 @@ int main(int argc, char* argv[])
     sigaddset(&stopSignals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+    RaiseDescriptorLimit();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("varnelo-service"));
 

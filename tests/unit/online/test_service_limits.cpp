@@ -9,6 +9,11 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <memory>
 #include <vector>
 
@@ -74,6 +79,9 @@ TEST(RequestGuard, JudgesWhatHasArrived)
         {"a length beyond any number", "POST / HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n", HeadVerdict::BadRequest, 0},
         {"a length that is no number", "POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", HeadVerdict::BadRequest, 0},
         {"two lengths that differ", "POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n", HeadVerdict::BadRequest, 0},
+        {"one range", "GET / HTTP/1.1\r\nRange: bytes=0-10\r\n\r\n", HeadVerdict::Complete, 37},
+        {"several ranges", "GET / HTTP/1.1\r\nRange: bytes=0-10,20-30\r\n\r\n", HeadVerdict::SeveralRanges, 0},
+        {"two range headers", "GET / HTTP/1.1\r\nRange: bytes=0-1\r\nrange: bytes=5-6\r\n\r\n", HeadVerdict::SeveralRanges, 0},
         {"a chunked body", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", HeadVerdict::LengthRequired, 0},
         {"too many header lines", manyHeaders, HeadVerdict::TooManyHeaders, 0},
         {"a head that never ends", "GET /" + QByteArray(20000, 'a'), HeadVerdict::HeadTooLarge, 0},
@@ -169,6 +177,45 @@ TEST(ServiceLimits, SlowClientsNeitherBlockOthersNorStayForever)
         std::chrono::milliseconds(RequestLimits{}.deadline.count() + 3000)));
 }
 
+TEST(ServiceLimits, AThousandIdleConnectionsDoNotDelayOthers)
+{
+    // The test's own sockets need room too (the service raises its own limit).
+    rlimit files{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+    if (files.rlim_cur < 1400 && files.rlim_max > files.rlim_cur) {
+        files.rlim_cur = std::min<rlim_t>(files.rlim_max, 4096);
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+    ASSERT_GE(files.rlim_cur, rlim_t(1200)) << "cannot hold a thousand sockets here";
+
+    ServiceProcess service(ServiceConfigText(QString()));
+    ASSERT_TRUE(service.running()) << service.output().toStdString();
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(quint16(service.port()));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<int> idle;
+    for (int i = 0; i < 1000; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        idle.push_back(fd);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << "connection " << i;
+    }
+    // Connected is not yet taken in by the service: give its accept loop a moment.
+    WaitFor([] { return false; }, std::chrono::milliseconds(500));
+
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        const QByteArray answer = Exchange(service.port(), Post("p_getconn.asp", Key()), 5000);
+        const qint64 took = clock.elapsed();
+        EXPECT_TRUE(answer.contains("ONLINE")) << answer.toStdString();
+        EXPECT_LT(took, 1000) << "request " << i << " behind a thousand idle connections";
+    }
+    for (int fd : idle)
+        close(fd);
+}
+
 TEST(ServiceLimits, ThreeHundredClientsAtOnceAllGetAnswers)
 {
     ServiceProcess service(ServiceConfigText(QString()));
@@ -241,13 +288,19 @@ TEST(ServiceLimits, RangesPastTheEndAreUnsatisfiable)
         {"bytes=0-0", 206, package.left(1)},
         {"bytes=1000-", 416, {}},
         {"bytes=5000-6000", 416, {}},
+        // Several ranges: refused whole, never a multipart answer.
+        {"bytes=0-10,20-30", 416, {}},
+        {"bytes=0-10, 2000-3000", 416, {}},
+        {"bytes=-5,0-", 416, {}},
+        {"bytes=0-10\r\nRange: bytes=20-30", 416, {}},
     };
     for (const Case& c : cases) {
         const QByteArray answer = Exchange(service.port(), "GET /vrn_download/vrndata.giz HTTP/1.1\r\nHost: x\r\nRange: " + c.range + "\r\n\r\n");
         EXPECT_EQ(Status(answer), c.status) << c.range.toStdString();
         EXPECT_EQ(answer.mid(answer.indexOf("\r\n\r\n") + 4), c.body) << c.range.toStdString();
-        if (c.status == 416)
+        if (c.status == 416 && !c.range.contains(',') && !c.range.contains('\n'))
             EXPECT_TRUE(answer.contains("Content-Range: bytes */1000")) << answer.toStdString();
+        EXPECT_FALSE(answer.contains("multipart")) << answer.toStdString();
     }
 }
 
