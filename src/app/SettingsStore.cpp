@@ -1,5 +1,6 @@
 #include "SettingsStore.h"
 
+#include "RegularFile.h"
 #include "Text.h"
 
 #include <QFile>
@@ -90,8 +91,8 @@ QString SettingsValue(const QString& filePath, const QString& mode, const QStrin
 
     QList<SettingsLine> lines;
     if (QFileInfo(filePath).isFile()) {
-        QFile file(filePath);
-        if (!file.open(QIODevice::ReadOnly))
+        QFile file;
+        if (!OpenRegularFile(file, filePath))
             return fail();
         lines = ReadSettingsLines(file.readAll());
     }

@@ -1,5 +1,7 @@
 #include "RulePageCodec.h"
 
+#include "app/RegularFile.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QStringDecoder>
@@ -46,8 +48,8 @@ QString ApplyKeys(QStringView body, const int (&keys)[kKeyCount])
 
 QString ReadTextFile(const QString& path, const QByteArray& charset)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenRegularFile(file, path))
         return QString();
     if (!file.seek(2))
         return QString();

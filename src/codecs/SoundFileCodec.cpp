@@ -1,5 +1,7 @@
 #include "SoundFileCodec.h"
 
+#include "app/RegularFile.h"
+
 #include <QFile>
 
 #include <utility>
@@ -26,7 +28,8 @@ void PermuteSoundBytes(QByteArray& bytes)
 
 bool DecodeSoundFile(const QString& sourcePath, const QString& targetPath)
 {
-    if (!QFile::exists(sourcePath))
+    // A recording replaced by a FIFO or a device would block the copy.
+    if (!IsRegularFile(sourcePath))
         return false;
     if (QFile::exists(targetPath) && !QFile::remove(targetPath))
         return false;

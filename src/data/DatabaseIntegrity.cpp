@@ -1,10 +1,14 @@
 #include "DatabaseIntegrity.h"
 
+#include "ContentSchema.h"
+#include "QueryDeadline.h"
 #include "RecordSet.h"
 #include "SqliteConnection.h"
 #include "app/Failure.h"
+#include "app/RegularFile.h"
 
 #include <QFile>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtEndian>
@@ -22,8 +26,8 @@ quint32 BigEndianAt(const QByteArray& bytes, int at, int size)
 // The header states the database's size in pages; a shorter file was cut.
 bool WholeSqliteFile(const QString& path, QString* why)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!OpenRegularFile(f, path))
         return Fail(why, QStringLiteral("cannot read ") + path);
     const QByteArray head = f.read(100);
     if (head.size() < 100 || !head.startsWith(QByteArrayLiteral("SQLite format 3\0")))
@@ -35,6 +39,33 @@ bool WholeSqliteFile(const QString& path, QString* why)
     const bool pagesValid = BigEndianAt(head, 24, 4) == BigEndianAt(head, 92, 4) && pages > 0;
     if (pagesValid && quint64(f.size()) < pageSize * pages)
         return Fail(why, QStringLiteral("%1 is cut short: %2 of %3 bytes").arg(path).arg(f.size()).arg(pageSize * pages));
+    return true;
+}
+
+// Every table the program reads is a table (a view under its name could
+// recurse without end, or stand for anything) with every column it reads.
+bool HoldsContentSchema(const QSqlDatabase& db, QString* why)
+{
+    QSqlQuery query(db);
+    for (const TableSpec& table : ContentTables()) {
+        query.prepare(QStringLiteral("select type from sqlite_master where type in ('table', 'view') and name = ? collate nocase"));
+        query.addBindValue(table.name);
+        if (!query.exec() || !query.next())
+            return Fail(why, QStringLiteral("table %1 is missing").arg(table.name));
+        if (query.value(0).toString() != QLatin1String("table"))
+            return Fail(why, QStringLiteral("%1 is a %2, not a table").arg(table.name, query.value(0).toString()));
+        query.finish();
+        query.prepare(QStringLiteral("select name from pragma_table_info(?)"));
+        query.addBindValue(table.name);
+        if (!query.exec())
+            return Fail(why, QStringLiteral("cannot read the columns of ") + table.name);
+        QSet<QString> present;
+        while (query.next())
+            present.insert(query.value(0).toString().toLower());
+        for (const ColumnSpec& column : table.columns)
+            if (!present.contains(column.name.toLower()))
+                return Fail(why, QStringLiteral("table %1 has no column %2").arg(table.name, column.name));
+    }
     return true;
 }
 }
@@ -51,6 +82,7 @@ bool CheckDatabaseIntegrity(const QString& path, QString* why)
     const SqliteConnection connection(file, SqliteConnection::Access::ReadOnly, QStringLiteral("check"));
     if (!connection.isOpen())
         return Fail(why, connection.error());
+    const QueryDeadline deadline(connection.database());
     QSqlQuery query(connection.database());
     if (!query.exec(QStringLiteral("PRAGMA quick_check")) || !query.next())
         return Fail(why, QStringLiteral("quick check failed: ") + query.lastError().text());
@@ -59,5 +91,6 @@ bool CheckDatabaseIntegrity(const QString& path, QString* why)
     if (!query.exec(QStringLiteral("select count(*) from sqlite_master where type = 'table'")) || !query.next()
         || query.value(0).toInt() == 0)
         return Fail(why, QStringLiteral("the database holds no table"));
-    return true;
+    query.finish();
+    return HoldsContentSchema(connection.database(), why);
 }

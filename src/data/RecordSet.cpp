@@ -1,9 +1,11 @@
 #include "RecordSet.h"
 
 #include "JetImport.h"
+#include "QueryDeadline.h"
 #include "SqliteConnection.h"
 #include "app/AppValues.h"
 #include "app/ConnectionString.h"
+#include "app/RegularFile.h"
 #include "app/Text.h"
 #include "app/Trace.h"
 
@@ -14,8 +16,8 @@
 
 bool IsJetDatabase(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!OpenRegularFile(f, path))
         return false;
     const QByteArray head = f.read(32);
     return head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB";
@@ -28,11 +30,17 @@ QString SqliteFileFor(const QString& databasePath, QString* error)
             *error = QStringLiteral("database file not found: ") + databasePath;
         return QString();
     }
+    // SQLite opens the file itself, and would wait for ever on a FIFO.
+    if (!IsRegularFile(databasePath)) {
+        if (error)
+            *error = QStringLiteral("database is not a regular file: ") + databasePath;
+        return QString();
+    }
     if (!IsJetDatabase(databasePath))
         return databasePath;
     const QString cache = databasePath + QStringLiteral(".sqlite");
     const QFileInfo cacheInfo(cache);
-    if (cacheInfo.exists() && cacheInfo.lastModified() >= QFileInfo(databasePath).lastModified())
+    if (IsRegularFile(cache) && cacheInfo.lastModified() >= QFileInfo(databasePath).lastModified())
         return cache;
     QString why;
     if (!ImportJetToSqlite(databasePath, cache, &why)) {
@@ -59,14 +67,25 @@ void RecordSet::open(const QString& sql, const QString& connectionString)
         m_error = connection.error();
         return;
     }
+    const QueryDeadline deadline(connection.database());
     QSqlQuery query(connection.database());
     query.setForwardOnly(true);
     if (!query.exec(sql)) {
         m_error = query.lastError().text();
     } else {
-        while (query.next())
+        while (m_rows.size() <= kMaxQueryRows && query.next())
             m_rows.push_back(query.record());
-        m_open = true;
+        // A statement interrupted midway ends its rows as if complete: only
+        // its error tells, and a partial answer must not pass.
+        if (query.lastError().isValid())
+            m_error = query.lastError().text();
+        else if (deadline.expired())
+            m_error = QStringLiteral("the query ran past its time limit");
+        else if (m_rows.size() > kMaxQueryRows)
+            m_error = QStringLiteral("the query brought more than %1 rows").arg(kMaxQueryRows);
+        m_open = m_error.isEmpty();
+        if (!m_open)
+            m_rows.clear();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "ServiceChannel.h"
 #include "app/AppValues.h"
+#include "app/RegularFile.h"
 #include "data/FileHelpers.h"
 #include "app/Text.h"
 #include "ui/MessageCatalogue.h"
@@ -13,8 +14,8 @@
 
 std::optional<QString> ReadDataVersionLine(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenRegularFile(file, path))
         return std::nullopt;
     QByteArray line = file.readLine();
     // The line end goes before the blanks are trimmed: "2.1 \r\n" is "2.1".

@@ -2,6 +2,7 @@
 
 #include "app/AppValues.h"
 #include "app/InstallLayout.h"
+#include "app/RegularFile.h"
 #include "ui/SystemBox.h"
 #include "app/Trace.h"
 #include "data/ContentManifest.h"
@@ -226,8 +227,9 @@ bool UnpackContentPackage(const QString& package, const QString& runCopy, const 
 
 bool IsDataFolderComplete(const QString& folder, QString* why)
 {
-    QFile mark(folder + PathSep() + QLatin1String(content_manifest::kCompleteMark));
-    if (!mark.open(QIODevice::ReadOnly) || mark.readAll().trimmed().size() != 64)
+    QFile mark;
+    if (!OpenRegularFile(mark, folder + PathSep() + QLatin1String(content_manifest::kCompleteMark))
+        || mark.read(128).trimmed().size() != 64)
         return Fail(why, QStringLiteral("no complete mark"));
     return CheckDatabaseIntegrity(folder + PathSep() + QStringLiteral("vrnbase.mdb"), why);
 }

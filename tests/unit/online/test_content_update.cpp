@@ -11,8 +11,15 @@
 #include "online/frmPublisher.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <atomic>
+#include <thread>
 
 namespace {
 class ServiceSite {
@@ -60,6 +67,28 @@ TEST(ContentVersion, VersionFileFirstLine)
             ASSERT_TRUE(WriteFile(path, *c.file));
         EXPECT_EQ(ReadDataVersionLine(path), c.expected) << c.name;
     }
+}
+
+TEST(ContentVersion, AFifoInPlaceOfTheVersionFileIsNotWaitedFor)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vrndata.ver"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    std::atomic<bool> returned{false};
+    std::atomic<bool> rescued{false};
+    // Frees a reader stuck in open() after a while: a failure fails, not hangs.
+    std::thread rescue([&] {
+        for (int i = 0; i < 300 && !returned; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!returned) {
+            rescued = true;
+            ::close(::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK));
+        }
+    });
+    EXPECT_EQ(ReadDataVersionLine(path), std::nullopt);
+    returned = true;
+    rescue.join();
+    EXPECT_FALSE(rescued);
 }
 
 TEST(ContentVersion, Verdicts)
