@@ -1,5 +1,7 @@
 #include "NewsView.h"
 
+#include "ui/PeerConnectionBlock.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QWebEnginePage>
@@ -29,6 +31,7 @@ QWebEngineProfile* newsProfile()
         profile->setUrlRequestInterceptor(new RemoteOnly(profile));
         profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
         profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        BlockPeerConnections(profile);
     }
     return profile;
 }
@@ -43,6 +46,7 @@ public:
         s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
         s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
         s->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+        CloseSideChannels(s);
     }
 
 protected:
@@ -58,6 +62,12 @@ NewsView::NewsView(QWidget* parent)
 {
     setPage(new NewsPage(this));
     setContextMenuPolicy(Qt::NoContextMenu);
+}
+
+void NewsView::Navigate(const QUrl& url)
+{
+    if (IsAllowedAddress(url))
+        setUrl(url);
 }
 
 bool NewsView::IsAllowedAddress(const QUrl& url)

@@ -8,6 +8,10 @@ class NewsView : public QWebEngineView {
     Q_OBJECT
 public:
     explicit NewsView(QWidget* parent);
+    // Loads url when it is an allowed address; anything else leaves the view
+    // as it is. (The engine runs a "javascript:" address given to load()
+    // straight in the page, without asking about a navigation.)
+    void Navigate(const QUrl& url);
     // True for the addresses the view may load.
     static bool IsAllowedAddress(const QUrl& url);
 };

@@ -27,7 +27,7 @@ void frmPublisher::ShowNews(const QString& address)
     QPointer<frmPublisher> w = new frmPublisher;
     g_publisher = w;
     w->Form_Load();
-    w->webMain->setUrl(QUrl(address));
+    w->webMain->Navigate(QUrl(address));
     QCoreApplication::processEvents();
     if (!w)
         return;

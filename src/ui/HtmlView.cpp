@@ -2,6 +2,7 @@
 
 #include "HtmlSchemes.h"
 #include "PageConfinement.h"
+#include "PeerConnectionBlock.h"
 
 #include "app/AppValues.h"
 #include "app/Trace.h"
@@ -112,6 +113,7 @@ QWebEngineProfile* sharedProfile()
         glyphRuns.setRunsOnSubFrames(true);
         glyphRuns.setSourceCode(PageScript("keep-glyph-runs-whole.js"));
         profile->scripts()->insert(glyphRuns);
+        BlockPeerConnections(profile);
     }
     return profile;
 }
@@ -131,6 +133,7 @@ public:
         s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
         s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
         s->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+        CloseSideChannels(s);
     }
 
 protected:

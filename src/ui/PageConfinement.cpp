@@ -2,7 +2,10 @@
 
 #include "app/AppValues.h"
 #include "app/Trace.h"
+#include "app/RegularFile.h"
 #include "data/FileHelpers.h"
+
+#include <QFileInfo>
 
 namespace {
 QString ResourceKind(QWebEngineUrlRequestInfo::ResourceType type)
@@ -44,7 +47,14 @@ bool IsPageRequestAllowed(const QUrl& url, const QString& dataFolder)
         return url.path() == QLatin1String("blank");
     if (scheme != QLatin1String("file") || !url.host().isEmpty())
         return false;
-    return ResolvesInsideFolder(url.toLocalFile(), dataFolder);
+    const QString path = url.toLocalFile();
+    if (!ResolvesInsideFolder(path, dataFolder))
+        return false;
+    // A hard link is the same file under a second name: placed in the data
+    // folder it could be any file of the learner's on the same disk. The
+    // program's own files have one name each.
+    const QFileInfo info(path);
+    return !info.exists() || info.isDir() || HardLinkCount(path) == 1;
 }
 
 void PageRequestGuard::interceptRequest(QWebEngineUrlRequestInfo& info)

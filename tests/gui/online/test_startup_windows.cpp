@@ -13,6 +13,9 @@
 #include <QFile>
 #include <QPointer>
 #include <QSet>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -199,6 +202,54 @@ TEST(Publisher, NewsViewLoadsOnlyWebAddresses)
                  {"javascript:alert(1)", false}, {"", false}};
     for (const auto& c : cases)
         EXPECT_EQ(NewsView::IsAllowedAddress(QUrl(QString::fromLatin1(c.url))), c.allowed) << c.url;
+}
+
+TEST(Publisher, TheWindowShowsNothingForAnAddressItRefuses)
+{
+    // Script or pages that run in the view would fetch from here.
+    QTcpServer canary;
+    ASSERT_TRUE(canary.listen(QHostAddress::LocalHost, 0));
+    int knocks = 0;
+    QObject::connect(&canary, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* knock = canary.nextPendingConnection()) {
+            ++knocks;
+            knock->close();
+            knock->deleteLater();
+        }
+    });
+    const QString out = QStringLiteral("http://127.0.0.1:%1/").arg(canary.serverPort());
+    const QString fetch = QStringLiteral("fetch('%1ran')").arg(out);
+    const struct {
+        QString address;
+        bool reachesOut;
+    } cases[] = {
+        {out + QStringLiteral("news/"), true},  // the canary hears a page that loads
+        {QStringLiteral("javascript:") + fetch, false},
+        {QStringLiteral("JavaScript:") + fetch, false},
+        {QStringLiteral("javascript:void(location.href='%1nav')").arg(out), false},
+        {QStringLiteral("data:text/html,<script>") + fetch + QStringLiteral("</script>"), false},
+        {QStringLiteral("view-source:") + out + QStringLiteral("src"), false},
+        {QStringLiteral("file:///etc/hostname"), false},
+        {QStringLiteral("cmd:0#x"), false},
+    };
+    OnlineStart start(QStringLiteral("http://127.0.0.1:1/"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        knocks = 0;
+        QTimer learner;
+        QElapsedTimer shown;
+        shown.start();
+        QObject::connect(&learner, &QTimer::timeout, [&] {
+            frmPublisher* p = frmPublisher::Instance();
+            if (p && p->isVisible() && (knocks > 0 || !c.reachesOut || shown.elapsed() > 8000))
+                p->cmdOK_Click();
+        });
+        // Long enough for a script that runs to be heard.
+        QTimer::singleShot(800, [&] { learner.start(20); });
+        frmPublisher::ShowNews(c.address);
+        WaitUntil([&] { return knocks > 0; }, c.reachesOut ? 5000 : 300);
+        EXPECT_EQ(knocks > 0, c.reachesOut);
+    }
 }
 
 TEST(Publisher, TickAndOkStoreTheShownAddress)

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 struct Folders {
@@ -27,6 +28,10 @@ struct Folders {
         touch(data + "/symbol/font_s/s_a.gif");
         QFile::link(outside, data + "/xp3/linked.xp3");
         QFile::link(tmp.path(), data + "/symbol/up");
+        // A second name of the learner's file, and a file of ours given one.
+        ::link(QFile::encodeName(outside).constData(), QFile::encodeName(data + "/xp3/hard.xp3").constData());
+        touch(data + "/xp3/twice.xp3");
+        ::link(QFile::encodeName(data + "/xp3/twice.xp3").constData(), QFile::encodeName(data + "/xp3/twice2.xp3").constData());
         // A sibling whose name begins like the data folder's.
         QDir().mkpath(tmp.path() + "/Varnelo2");
         touch(tmp.path() + "/Varnelo2/x.gif");
@@ -55,6 +60,9 @@ TEST(PageConfinement, OnlyOwnSchemesAndFilesInsideTheDataFolder)
         {d + "/../private.txt", false},
         {d + "/xp3/linked.xp3", false},
         {d + "/symbol/up/private.txt", false},
+        {d + "/xp3/hard.xp3", false},
+        {d + "/xp3/twice.xp3", false},
+        {d + "/xp3/twice2.xp3", false},
         {"file://" + f.tmp.path() + "/Varnelo2/x.gif", false},
         {d, false},
         {"file://otherhost" + f.data + "/xp3/cat.xp3", false},
