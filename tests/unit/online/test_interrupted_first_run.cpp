@@ -2,6 +2,7 @@
 // the next start: the folder then matches the package's manifest, the
 // learner's settings are still there and nothing is left beside it.
 #include "support/TestSupport.h"
+#include "data/ContentSchema.h"
 #include "data/ContentManifest.h"
 #include "data/PackageSignature.h"
 #include "online/PrepareContentData.h"
@@ -35,7 +36,7 @@ bool MakePackage(const QString& dataDir, const QString& package, QString* error)
 {
     QDir().mkpath(dataDir + "/xp3");
     QDir().mkpath(dataDir + "/xtm/css");
-    if (!ExecSqlite(dataDir + "/vrnbase.mdb", {"create table words (word text)", "insert into words values ('cat')"}))
+    if (!ExecSqlite(dataDir + "/vrnbase.mdb", ContentSchemaSql() << "insert into jwords (word) values ('cat')"))
         return false;
     QRandomGenerator random(5);
     for (int i = 0; i < 300; ++i) {

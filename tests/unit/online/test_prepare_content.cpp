@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 #include "app/AppValues.h"
 #include "ui/SystemBox.h"
+#include "data/ContentSchema.h"
 #include "data/ContentManifest.h"
 #include "data/PackageSignature.h"
 #include "data/PrivateFolder.h"
@@ -94,8 +95,7 @@ protected:
             GTEST_SKIP() << "this build does not trust the demo key";
         // What the package brings: a real database, a version and a sound.
         QDir().mkpath(content);
-        ASSERT_TRUE(ExecSqlite(content + "/vrnbase.mdb", {"create table words (word text)",
-                                                         "insert into words values ('cat')"}));
+        ASSERT_TRUE(ExecSqlite(content + "/vrnbase.mdb", ContentSchemaSql() << "insert into jwords (word) values ('cat')"));
         ASSERT_TRUE(WriteBytes(content + "/vrndata.ver", "2.0\r\n"));
         ASSERT_TRUE(WriteBytes(content + "/xp3/cat.xp3", QByteArray(5000, 'c')));
         ASSERT_TRUE(WriteBytes(content + "/vrndata.manifest", ManifestOf(content)));
