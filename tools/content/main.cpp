@@ -7,6 +7,7 @@
 #include "DataFolderBuilder.h"
 #include "PackageWriter.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -43,28 +44,35 @@ int Usage()
     return 2;
 }
 
-// Positional arguments and --name value options.
+// What one command was given: its positional arguments and its options.
 struct Args {
     QStringList positional;
-    QMap<QString, QString> options;
-    QStringList flags;
+    QMap<QString, QString> options;  // "--name" -> value
+    QStringList flags;               // "--name"
 };
 
+// Parses the arguments after the command with the options that command takes;
+// false (with the reason printed) on an unknown or incomplete option.
 bool Parse(const QStringList& raw, const QStringList& valued, const QStringList& flags, Args* out)
 {
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        const QString& a = raw.at(i);
-        if (!a.startsWith(QStringLiteral("--"))) {
-            out->positional << a;
-        } else if (valued.contains(a) && i + 1 < raw.size()) {
-            out->options.insert(a, raw.at(++i));
-        } else if (flags.contains(a)) {
-            out->flags << a;
-        } else {
-            Print(stderr, QStringLiteral("unknown or incomplete option %1").arg(a));
-            return false;
-        }
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const QString& name : valued)
+        parser.addOption(QCommandLineOption(name.mid(2), QString(), QStringLiteral("value")));
+    for (const QString& name : flags)
+        parser.addOption(QCommandLineOption(name.mid(2)));
+    // The parser skips the first entry as the program's name.
+    if (!parser.parse(QStringList{QStringLiteral("varnelo-content")} + raw)) {
+        Print(stderr, parser.errorText());
+        return false;
     }
+    out->positional = parser.positionalArguments();
+    for (const QString& name : valued)
+        if (parser.isSet(name.mid(2)))
+            out->options.insert(name, parser.value(name.mid(2)));
+    for (const QString& name : flags)
+        if (parser.isSet(name.mid(2)))
+            out->flags << name;
     return true;
 }
 
@@ -167,6 +175,10 @@ int main(int argc, char** argv)
     if (raw.isEmpty())
         return Usage();
     const QString command = raw.takeFirst();
+    if (command == QStringLiteral("--help") || command == QStringLiteral("-h") || command == QStringLiteral("help")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     Args args;
     if (command == QStringLiteral("build")) {
         if (!Parse(raw, {QStringLiteral("--cache"), QStringLiteral("--data-version"), QStringLiteral("--jobs"),

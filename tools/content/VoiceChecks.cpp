@@ -1,0 +1,146 @@
+#include "ContentCheckFamily.h"
+
+#include "Recordings.h"
+#include "VoicePhones.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// Every recording has a source, and the voice says what the pages show.
+class VoiceChecks : public CheckFamily {
+public:
+    using CheckFamily::CheckFamily;
+
+    void run()
+    {
+        checkRecordings();
+        checkPhonemeLines();
+        checkVoice();
+    }
+
+private:
+    void checkRecordings()
+    {
+        QMap<QString, QString> byLowerName;
+        for (const RecordingNeed& n : PlanRecordings(m_s)) {
+            if (n.source == RecordingSource::None) {
+                if (n.what == QStringLiteral("lesson sound"))
+                    fault(n.file, n.line,
+                          QStringLiteral("lesson sound \"%1\" has no recording: add a line to sound-phonemes.tsv "
+                                         "or recordings/%1.mp3")
+                              .arg(n.name));
+                else
+                    fault(n.file, n.line,
+                          QStringLiteral("%1 \"%2\" has no recording: no text to speak, no line in "
+                                         "sound-phonemes.tsv, no recordings/%2.mp3")
+                              .arg(n.what, n.name));
+            }
+            // Recording files must not differ only in case.
+            const QString lower = n.name.toLower();
+            if (byLowerName.contains(lower) && byLowerName.value(lower) != n.name)
+                fault(n.file, n.line,
+                      QStringLiteral("recording \"%1\" differs from \"%2\" only in letter case")
+                          .arg(n.name, byLowerName.value(lower)));
+            byLowerName.insert(lower, n.name);
+        }
+    }
+
+    void checkPhonemeLines()
+    {
+        QMap<QString, int> seen;
+        QSet<QString> wanted;
+        for (const RecordingNeed& n : PlanRecordings(m_s))
+            wanted.insert(n.name);
+        for (const KeyedLine& p : m_s.phonemes) {
+            if (seen.contains(p.key))
+                fault(m_s.phonemesPath, p.line,
+                      QStringLiteral("\"%1\" is listed twice (first on line %2)").arg(p.key).arg(seen.value(p.key)));
+            seen.insert(p.key, p.line);
+            if (p.value.trimmed().isEmpty())
+                fault(m_s.phonemesPath, p.line, QStringLiteral("\"%1\" has no phoneme input").arg(p.key));
+            if (!wanted.contains(p.key))
+                warn(m_s.phonemesPath, p.line, QStringLiteral("no recording is named \"%1\"").arg(p.key));
+        }
+    }
+
+    // The voice can say every transcription the pages show, and every lesson
+    // sound's phone line says the sound of its row.
+    void checkVoice()
+    {
+        const QSet<QString> phoneSet = [&] {
+            const QStringList l = VoicePhoneSet(m_s.voicePhones);
+            return QSet<QString>(l.begin(), l.end());
+        }();
+        for (const KeyedLine& v : m_s.voicePhones) {
+            if (v.key.isEmpty() || v.key.size() > 2)
+                fault(m_s.voicePhonesPath, v.line,
+                      QStringLiteral("code \"%1\" must be one or two characters").arg(v.key));
+            for (QChar ch : v.key)
+                if (!m_s.glyph(ch))
+                    fault(m_s.voicePhonesPath, v.line,
+                          QStringLiteral("code \"%1\": '%2' has no glyph in glyphs.tsv").arg(v.key, QString(ch)));
+        }
+        if (m_s.voicePhones.isEmpty())
+            return;
+        QMap<QString, QString> soundOf;  // mp3 -> KK sound of its row
+        for (const char* name : {"vowels_sound", "consonants_sound"}) {
+            const TsvTable& t = table(name);
+            for (const TsvRow& row : t.rows)
+                soundOf.insert(t.text(row, QStringLiteral("mp3")), t.text(row, QStringLiteral("sound")));
+        }
+        for (const KeyedLine& p : m_s.phonemes) {
+            const QStringList phones = p.value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            bool known = true;
+            for (const QString& ph : phones) {
+                if (!phoneSet.contains(ph)) {
+                    known = false;
+                    fault(m_s.phonemesPath, p.line,
+                          QStringLiteral("\"%1\": \"%2\" is not a phone of the voice (voice-phones.tsv)")
+                              .arg(p.key, ph));
+                }
+            }
+            const auto sound = soundOf.constFind(p.key);
+            if (!known || sound == soundOf.constEnd() || QFileInfo(m_s.humanRecordingPath(p.key)).isFile())
+                continue;
+            const std::optional<QStringList> kk = KkToVoicePhones(m_s.voicePhones, *sound);
+            if (!kk)
+                continue;  // reported with the row's transcription below
+            // A consonant said alone takes a light schwa after it.
+            QStringList said = phones;
+            if (!said.isEmpty() && said.last() == QStringLiteral("ax") && !kk->contains(QStringLiteral("ax")))
+                said.removeLast();
+            if (!SameSpokenForm(said, *kk))
+                fault(m_s.phonemesPath, p.line,
+                      QStringLiteral("\"%1\" says \"%2\", but its row shows the sound %3 (%4)")
+                          .arg(p.key, p.value, *sound, kk->join(QLatin1Char(' '))));
+        }
+        const auto mappable = [&](const TsvTable& t, const TsvRow& row, const QString& column) {
+            const QString kk = t.text(row, column);
+            QString unmapped;
+            if (!kk.isEmpty() && !KkToVoicePhones(m_s.voicePhones, kk, &unmapped))
+                fault(t.path, row.line,
+                      QStringLiteral("%1 \"%2\": the voice cannot say '%3' (no line in voice-phones.tsv)")
+                          .arg(column, kk, unmapped));
+        };
+        for (const char* name : {"vowels_sound", "consonants_sound"}) {
+            const TsvTable& t = table(name);
+            for (const TsvRow& row : t.rows)
+                mappable(t, row, QStringLiteral("sound"));
+        }
+        const TsvTable& j = table("jwords");
+        for (const TsvRow& row : j.rows)
+            mappable(j, row, QStringLiteral("phonetic"));
+        const TsvTable& b = table("beginner");
+        for (const TsvRow& row : b.rows)
+            mappable(b, row, QStringLiteral("data2show2"));
+        const TsvTable& k = table("kk_reco");
+        for (const TsvRow& row : k.rows)
+            for (int i = 1; i <= 4; ++i)
+                mappable(k, row, QStringLiteral("opt%1").arg(i));
+    }
+};
+
+} // namespace
+
+void CheckVoice(const ContentSources& s, QList<Fault>& faults) { VoiceChecks(s, faults).run(); }
