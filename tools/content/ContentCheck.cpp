@@ -31,6 +31,7 @@ QList<PageTranscription> TranscriptionsInPage(const QString& page)
         const qsizetype close = page.indexOf(u')', i + 1);
         PageTranscription t;
         t.line = line;
+        t.at = i;
         t.closed = close >= 0;
         t.text = page.mid(i + 1, (close >= 0 ? close : page.size()) - i - 1);
         out.append(t);

@@ -14,6 +14,7 @@ QList<Fault> CheckContent(const ContentSources& sources);
 // make it one, up to the next ")".
 struct PageTranscription {
     int line = 0;
+    qsizetype at = 0;  // offset of its "(" in the page
     QString text;   // between the parentheses
     bool closed = true;
 };

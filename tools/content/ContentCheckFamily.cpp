@@ -81,3 +81,33 @@ QString Heard(const QString& kk)
             out += c;
     return out;
 }
+
+QMap<QString, QStringList> WordsOfPages(const ContentSources& s)
+{
+    QMap<QString, QStringList> out;
+    const TsvTable& j = s.table(QStringLiteral("jwords"));
+    const TsvTable& v = s.table(QStringLiteral("vowels_sound"));
+    for (const TsvRow& row : v.rows) {
+        const QString ls = v.text(row, QStringLiteral("letter_set"));
+        const QString snd = v.text(row, QStringLiteral("sound"));
+        for (const TsvRow& w : j.rows)
+            if (j.text(w, QStringLiteral("pri_char")) == ls && j.text(w, QStringLiteral("pri_kk")) == snd)
+                out[v.text(row, QStringLiteral("htm"))] << j.text(w, QStringLiteral("word"));
+    }
+    const TsvTable& c = s.table(QStringLiteral("consonants_sound"));
+    const TsvTable& ws = s.table(QStringLiteral("w_sound"));
+    for (const TsvRow& row : c.rows) {
+        const QString ls = c.text(row, QStringLiteral("letter_set"));
+        const QString snd = c.text(row, QStringLiteral("sound"));
+        QString code;
+        for (const TsvRow& w : ws.rows)
+            if (ws.text(w, QStringLiteral("Letter_set")) == ls && ws.text(w, QStringLiteral("kk")) == snd)
+                code = ws.text(w, QStringLiteral("scode"));
+        if (code.isEmpty())
+            continue;
+        for (const TsvRow& w : j.rows)
+            if (j.text(w, QStringLiteral("snd_word")).split(QLatin1Char(' ')).contains(code))
+                out[c.text(row, QStringLiteral("htm"))] << j.text(w, QStringLiteral("word"));
+    }
+    return out;
+}

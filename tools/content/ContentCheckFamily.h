@@ -40,6 +40,11 @@ QSet<QString> SoundPairs(const TsvTable& t, const QString& letterSetColumn, cons
 // give the same text.
 QString Heard(const QString& kk);
 
+// The words the word table of each rule page lists (htm -> words), found as
+// the lesson browser finds them: vowels by letter set and sound, consonants
+// by sound code.
+QMap<QString, QStringList> WordsOfPages(const ContentSources& s);
+
 // The families, each run over the whole content folder.
 void CheckTableForms(const ContentSources& s, QList<Fault>& faults);
 void CheckRulePages(const ContentSources& s, QList<Fault>& faults);

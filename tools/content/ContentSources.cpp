@@ -203,6 +203,12 @@ ContentSources LoadContentSources(const QString& contentDir)
     if (QFileInfo::exists(s.variantsPath))
         s.variants = ReadKeyedFile(s.variantsPath, QStringLiteral("word and transcriptions"),
                                    QStringLiteral("word"), &s.faults);
+    s.ruleWordsPath = s.path(QStringLiteral("rule-words.txt"));
+    if (QFileInfo::exists(s.ruleWordsPath)) {
+        const std::optional<QString> text = ReadUtf8File(s.ruleWordsPath, &s.faults);
+        for (const auto& numbered : ContentLines(text.value_or(QString())))
+            s.ruleWords += numbered.second.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    }
     s.rulesDir = s.path(QStringLiteral("rules"));
     s.cssPath = s.path(QStringLiteral("css/rulestyle.css"));
     s.recordingsDir = s.path(QStringLiteral("recordings"));

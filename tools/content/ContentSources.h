@@ -60,6 +60,8 @@ struct ContentSources {
     QString voicePhonesPath;
     QList<KeyedLine> variants;         // word -> other pronunciations a learner may rightly hear
     QString variantsPath;
+    QStringList ruleWords;             // words a rule page may name beyond the tables' own
+    QString ruleWordsPath;
     QString rulesDir;
     QString cssPath;
     QString recordingsDir;

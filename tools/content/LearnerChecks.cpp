@@ -4,6 +4,18 @@
 
 namespace {
 
+// Transcriptions (as heard, stress aside) of vulgar words a made-up wrong
+// option could hit by changing one sound of a classroom word.
+const QSet<QString>& VulgarSounds()
+{
+    static const QSet<QString> s{QStringLiteral("SIt"), QStringLiteral("SItI"), QStringLiteral("fVk"),
+                                 QStringLiteral("fVkIN"), QStringLiteral("dIk"), QStringLiteral("kVnt"),
+                                 QStringLiteral("pIs"), QStringLiteral("bItS"), QStringLiteral("As"),
+                                 QStringLiteral("kak"), QStringLiteral("tIt"), QStringLiteral("slVt"),
+                                 QStringLiteral("fAg")};
+    return s;
+}
+
 // What a learner relies on beyond the form of the tables: what they hear
 // can be told apart, and a question has one right answer.
 class LearnerChecks : public CheckFamily {
@@ -14,6 +26,8 @@ public:
     {
         checkSpellingUnits();
         checkQuestionAnswers();
+        checkOneSpellingPerSound();
+        checkRowsDrilled();
     }
 
 private:
@@ -39,6 +53,70 @@ private:
                                      "tell which to spell")
                           .arg(unit, j.text(row, QStringLiteral("word")), other.first)
                           .arg(other.second));
+            }
+        }
+    }
+
+    // The learner spells what they hear with the sound's symbol as a hint:
+    // within one spelling unit a sound has one spelling (ee and ea both
+    // saying [i] belong to different units).
+    void checkOneSpellingPerSound()
+    {
+        const TsvTable& j = table("jwords");
+        QMap<QString, QPair<QString, QString>> first;  // unit + sound -> spelling, word
+        for (const TsvRow& row : j.rows) {
+            const QString unit = j.text(row, QStringLiteral("S_UNIT"));
+            const QString sound = j.text(row, QStringLiteral("pri_kk"));
+            const QString spelling = j.text(row, QStringLiteral("pri_char"));
+            if (unit.isEmpty() || sound.isEmpty())
+                continue;
+            const QString key = unit + QLatin1Char('\t') + sound;
+            const auto it = first.constFind(key);
+            if (it == first.constEnd())
+                first.insert(key, {spelling, j.text(row, QStringLiteral("word"))});
+            else if (it->first != spelling)
+                fault(j.path, row.line,
+                      QStringLiteral("spelling unit %1 spells the sound %2 as %3 (\"%4\") and as %5 (\"%6\"): one "
+                                     "spelling per sound in a unit")
+                          .arg(unit, sound, spelling, j.text(row, QStringLiteral("word")), it->first, it->second));
+        }
+    }
+
+    // Every letter set and sound the lists teach is drilled: read along in an
+    // E unit (its letter set and sound as an item) and heard in a K unit (a
+    // question on a word of its table).
+    void checkRowsDrilled()
+    {
+        const TsvTable& b = table("beginner");
+        const TsvTable& k = table("kk_reco");
+        if (!b.present || b.header.isEmpty() || !k.present || k.header.isEmpty())
+            return;
+        QSet<QString> items;  // letter set + sound shown in E units
+        for (const TsvRow& row : b.rows)
+            items.insert(SoundPair(b.text(row, QStringLiteral("data2show1")),
+                                   Heard(b.text(row, QStringLiteral("data2show2")))));
+        QSet<QString> asked;  // words of K questions, lower case
+        for (const TsvRow& row : k.rows)
+            asked.insert(k.text(row, QStringLiteral("word")).toLower());
+        const QMap<QString, QStringList> wordsOfPages = WordsOfPages(m_s);
+        for (const char* name : {"vowels_sound", "consonants_sound"}) {
+            const TsvTable& t = table(name);
+            for (const TsvRow& row : t.rows) {
+                const QString ls = t.text(row, QStringLiteral("letter_set"));
+                const QString sound = t.text(row, QStringLiteral("sound"));
+                if (!items.contains(SoundPair(ls, Heard(sound))))
+                    fault(t.path, row.line,
+                          QStringLiteral("letter set \"%1\" with sound \"%2\" is in no E unit (no beginner item "
+                                         "shows it)")
+                              .arg(ls, sound));
+                bool inK = false;
+                for (const QString& w : wordsOfPages.value(t.text(row, QStringLiteral("htm"))))
+                    inK = inK || asked.contains(w.toLower());
+                if (!inK)
+                    fault(t.path, row.line,
+                          QStringLiteral("letter set \"%1\" with sound \"%2\" is in no K unit (no question asks "
+                                         "a word of its table)")
+                              .arg(ls, sound));
             }
         }
     }
@@ -86,6 +164,11 @@ private:
                           QStringLiteral("wrong option opt%1 %2 is a way \"%3\" is said too (variants.tsv)")
                               .arg(i)
                               .arg(opt, word));
+                if (i != answer && VulgarSounds().contains(Heard(opt)))
+                    fault(k.path, row.line,
+                          QStringLiteral("wrong option opt%1 %2 sounds like a vulgar word; a class hears it aloud")
+                              .arg(i)
+                              .arg(opt));
             }
         }
     }

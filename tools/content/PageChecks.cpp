@@ -20,6 +20,7 @@ public:
         checkStylesheet();
         checkUnitTitles();
         checkRuleStatements();
+        checkRuleText();
     }
 
 private:
@@ -54,6 +55,114 @@ private:
                           QStringLiteral("transcription \"(%1\" has no closing \")\"").arg(tr.text.left(20)));
                 checkGlyphs(path, tr.line, QStringLiteral("transcription"), tr.text);
             }
+            checkKkSpans(path, *page);
+        }
+    }
+
+    static int LineAt(const QString& text, qsizetype at) { return int(text.left(at).count(QLatin1Char('\n'))) + 1; }
+
+    // The stylesheet sizes and lowers the glyphs of a kk span only: a
+    // transcription outside one is drawn too big and raised, and a span that
+    // wraps other text shifts that text too. The title shows its sound once.
+    void checkKkSpans(const QString& path, const QString& page)
+    {
+        static const QRegularExpression span(QStringLiteral("<span class=\"kk\">(.*?)</span>"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+        QSet<qsizetype> wholeSpans;  // offsets of the "(" that fill a span exactly
+        for (auto it = span.globalMatch(page); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QString inner = m.captured(1);
+            const QList<PageTranscription> inside = TranscriptionsInPage(inner);
+            if (inside.size() == 1 && inside.first().closed && inner == QLatin1Char('(') + inside.first().text + QLatin1Char(')'))
+                wholeSpans.insert(m.capturedStart(1));
+            else
+                fault(path, LineAt(page, m.capturedStart()),
+                      QStringLiteral("a kk span holds \"%1\": it must hold one transcription and nothing else")
+                          .arg(inner.left(40)));
+        }
+        for (const PageTranscription& tr : TranscriptionsInPage(page))
+            if (!wholeSpans.contains(tr.at))
+                fault(path, tr.line,
+                      QStringLiteral("transcription (%1) is outside a kk span: it is drawn too big and raised")
+                          .arg(tr.text.left(20)));
+        static const QRegularExpression title(QStringLiteral("<div class=\"title\">(.*?)</div>"),
+                                              QRegularExpression::DotMatchesEverythingOption);
+        for (auto it = title.globalMatch(page); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const int n = int(TranscriptionsInPage(m.captured(1)).size());
+            if (n != 1)
+                fault(path, LineAt(page, m.capturedStart()),
+                      QStringLiteral("the title shows %1 transcriptions; it shows its sound once").arg(n));
+        }
+    }
+
+    // Ordinary text of a rule page names only words and letter sets the
+    // curriculum knows (rule-words.txt lists contrasts and word parts beside
+    // them): a stray code such as "kH" for "kn" is a corrupted word.
+    void checkRuleText()
+    {
+        QSet<QString> words;  // lower case
+        const auto addWords = [&](const char* name, const char* column) {
+            const TsvTable& t = table(name);
+            for (const TsvRow& row : t.rows)
+                words.insert(t.text(row, QString::fromLatin1(column)).toLower());
+        };
+        addWords("jwords", "word");
+        addWords("kk_reco", "word");
+        QSet<QString> exact(m_s.ruleWords.begin(), m_s.ruleWords.end());  // as written
+        for (const char* name : {"vowels_sound", "consonants_sound"}) {
+            const TsvTable& t = table(name);
+            for (const TsvRow& row : t.rows)
+                exact.insert(t.text(row, QStringLiteral("letter_set")));
+        }
+        static const QRegularExpression comment(QStringLiteral("<!--.*?-->"),
+                                                QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression kk(QStringLiteral("<span class=\"kk\">.*?</span>"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+        static const QRegularExpression token(QStringLiteral("[A-Za-z][A-Za-z'_]*(?:-[A-Za-z]+)*"));
+        const QMap<QString, QStringList> wordsOfPages = WordsOfPages(m_s);
+        const QDir rules(m_s.rulesDir);
+        for (const QString& file : rules.entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name)) {
+            const QString path = rules.filePath(file);
+            const std::optional<QString> page = ReadUtf8File(path, nullptr);
+            if (!page)
+                continue;
+            // Blank out what is not text, keeping the lines where they are.
+            QString text = *page;
+            for (const QRegularExpression* re : {&comment, &kk, &tag})
+                for (auto it = re->globalMatch(text); it.hasNext();) {
+                    const QRegularExpressionMatch m = it.next();
+                    for (qsizetype i = m.capturedStart(); i < m.capturedEnd(); ++i)
+                        if (text.at(i) != QLatin1Char('\n'))
+                            text[i] = QLatin1Char(' ');
+                }
+            for (auto it = token.globalMatch(text); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                const QString w = m.captured();
+                const bool lowerLetter = w.size() == 1 && w.at(0).isLower();
+                if (lowerLetter || exact.contains(w) || words.contains(w.toLower())
+                    || words.contains(QString(w).remove(QLatin1Char('-')).toLower()))
+                    continue;
+                fault(path, LineAt(text, m.capturedStart()),
+                      QStringLiteral("\"%1\" is no word or letter set the tables know (a corrupted word? add a "
+                                     "contrast or word part to rule-words.txt)")
+                          .arg(w));
+            }
+            checkExamples(path, *page, wordsOfPages.value(QFileInfo(file).completeBaseName()));
+        }
+    }
+
+    // The words a page shows as its examples are words of its own table, so
+    // the learner finds them there with their recording.
+    void checkExamples(const QString& path, const QString& page, const QStringList& tableWords)
+    {
+        static const QRegularExpression example(QStringLiteral("<span class=\"word\">([^<]*)</span>"));
+        for (auto it = example.globalMatch(page); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (!tableWords.contains(m.captured(1), Qt::CaseInsensitive))
+                fault(path, LineAt(page, m.capturedStart()),
+                      QStringLiteral("example \"%1\" is not in the page's word table").arg(m.captured(1)));
         }
     }
 
@@ -96,8 +205,7 @@ private:
     // named as an exception.
     void checkRuleStatements()
     {
-        QMap<QString, QStringList> wordsOfPage;  // htm -> its word table
-        collectPageWords(wordsOfPage);
+        const QMap<QString, QStringList> wordsOfPage = WordsOfPages(m_s);
         static const QRegularExpression statement(
             QStringLiteral("<!--\\s*rule:\\s*([a-z]+)\\s+(before|after)\\s+([^;]*?)\\s*(?:;\\s*except:\\s*([^-]*?))?\\s*-->"));
         const QDir rules(m_s.rulesDir);
@@ -151,36 +259,6 @@ private:
             }
         }
         return false;
-    }
-
-    // The words the word table of each rule page lists, found as the lesson
-    // browser finds them: vowels by letter set and sound, consonants by code.
-    void collectPageWords(QMap<QString, QStringList>& out)
-    {
-        const TsvTable& j = table("jwords");
-        const TsvTable& v = table("vowels_sound");
-        for (const TsvRow& row : v.rows) {
-            const QString ls = v.text(row, QStringLiteral("letter_set"));
-            const QString snd = v.text(row, QStringLiteral("sound"));
-            for (const TsvRow& w : j.rows)
-                if (j.text(w, QStringLiteral("pri_char")) == ls && j.text(w, QStringLiteral("pri_kk")) == snd)
-                    out[v.text(row, QStringLiteral("htm"))] << j.text(w, QStringLiteral("word"));
-        }
-        const TsvTable& c = table("consonants_sound");
-        const TsvTable& ws = table("w_sound");
-        for (const TsvRow& row : c.rows) {
-            const QString ls = c.text(row, QStringLiteral("letter_set"));
-            const QString snd = c.text(row, QStringLiteral("sound"));
-            QString code;
-            for (const TsvRow& w : ws.rows)
-                if (ws.text(w, QStringLiteral("Letter_set")) == ls && ws.text(w, QStringLiteral("kk")) == snd)
-                    code = ws.text(w, QStringLiteral("scode"));
-            if (code.isEmpty())
-                continue;
-            for (const TsvRow& w : j.rows)
-                if (j.text(w, QStringLiteral("snd_word")).split(QLatin1Char(' ')).contains(code))
-                    out[c.text(row, QStringLiteral("htm"))] << j.text(w, QStringLiteral("word"));
-        }
     }
 };
 

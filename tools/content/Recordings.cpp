@@ -58,6 +58,15 @@ RecordingNeed Need(const ContentSources& s, const QString& name, const QString& 
     return n;
 }
 
+// The transcription shown beside a word: its own in the word table, the
+// right answer beside a question's word.
+QString ShownTranscription(const TsvTable& t, const TsvRow& row)
+{
+    if (t.column(QStringLiteral("phonetic")) >= 0)
+        return t.text(row, QStringLiteral("phonetic"));
+    return t.text(row, QStringLiteral("opt%1").arg(t.text(row, QStringLiteral("answer"))));
+}
+
 QString ToolVersion(const QString& program, const QStringList& args)
 {
     QProcess p;
@@ -209,20 +218,43 @@ QList<RecordingNeed> PlanRecordings(const ContentSources& s)
             add(Need(s, t.text(row, QStringLiteral("mp3")), QStringLiteral("lesson sound"), QString(), t.path,
                      row.line));
     }
+    // An item is shown with its transcription like a word is: the first row
+    // asking for a name decides how it is made, so it must carry the KK too
+    // (the check makes every other row showing the name agree with it).
     const TsvTable& b = s.table(QStringLiteral("beginner"));
     for (const TsvRow& row : b.rows)
         add(Need(s, b.text(row, QStringLiteral("mp3")), QStringLiteral("item"),
-                 b.text(row, QStringLiteral("data2show1")), b.path, row.line));
+                 b.text(row, QStringLiteral("data2show1")), b.path, row.line,
+                 b.text(row, QStringLiteral("data2show2"))));
     for (const char* name : {"jwords", "kk_reco"}) {
         const TsvTable& t = s.table(QString::fromLatin1(name));
         for (const TsvRow& row : t.rows) {
             const QString word = t.text(row, QStringLiteral("word"));
-            // A question's word is heard beside its right answer.
-            const QString kk = t.column(QStringLiteral("phonetic")) >= 0
-                                   ? t.text(row, QStringLiteral("phonetic"))
-                                   : t.text(row, QStringLiteral("opt%1").arg(t.text(row, QStringLiteral("answer"))));
-            add(Need(s, word, QStringLiteral("word"), word, t.path, row.line, kk));
+            add(Need(s, word, QStringLiteral("word"), word, t.path, row.line, ShownTranscription(t, row)));
         }
+    }
+    return out;
+}
+
+QList<RecordingShown> RecordingsShown(const ContentSources& s)
+{
+    QList<RecordingShown> out;
+    const auto add = [&](const TsvTable& t, const TsvRow& row, const QString& name, const QString& kk) {
+        if (!name.isEmpty() && !kk.isEmpty())
+            out.append({name, kk, t.path, row.line});
+    };
+    for (const char* name : {"vowels_sound", "consonants_sound"}) {
+        const TsvTable& t = s.table(QString::fromLatin1(name));
+        for (const TsvRow& row : t.rows)
+            add(t, row, t.text(row, QStringLiteral("mp3")), t.text(row, QStringLiteral("sound")));
+    }
+    const TsvTable& b = s.table(QStringLiteral("beginner"));
+    for (const TsvRow& row : b.rows)
+        add(b, row, b.text(row, QStringLiteral("mp3")), b.text(row, QStringLiteral("data2show2")));
+    for (const char* name : {"jwords", "kk_reco"}) {
+        const TsvTable& t = s.table(QString::fromLatin1(name));
+        for (const TsvRow& row : t.rows)
+            add(t, row, t.text(row, QStringLiteral("word")), ShownTranscription(t, row));
     }
     return out;
 }

@@ -28,6 +28,16 @@ struct RecordingNeed {
 // In the order the tables first ask for them, one entry per name.
 QList<RecordingNeed> PlanRecordings(const ContentSources& sources);
 
+// A place where a recording is played beside a transcription: a lesson
+// sound's row, an E item, a word-table row, a question's right answer.
+struct RecordingShown {
+    QString name;
+    QString transcription;
+    QString file;
+    int line = 0;
+};
+QList<RecordingShown> RecordingsShown(const ContentSources& sources);
+
 struct SynthesisOptions {
     QString cacheDir;
     int jobs = 2;

@@ -44,6 +44,37 @@ private:
                           .arg(n.name, byLowerName.value(lower)));
             byLowerName.insert(lower, n.name);
         }
+        // One recording plays wherever its name is asked for: every page that
+        // asks for it must show the same sound.
+        QMap<QString, QPair<QString, QString>> shown;  // name -> transcription, where
+        for (const RecordingShown& r : RecordingsShown(m_s)) {
+            const auto it = shown.constFind(r.name);
+            if (it == shown.constEnd())
+                shown.insert(r.name, {r.transcription, QStringLiteral("%1:%2").arg(r.file).arg(r.line)});
+            else if (Heard(it->first) != Heard(r.transcription))
+                fault(r.file, r.line,
+                      QStringLiteral("recording \"%1\" is shown here as %2 but as %3 at %4: it cannot say both")
+                          .arg(r.name, r.transcription, it->first, it->second));
+        }
+    }
+
+    // Lesson sounds whose letter set ends every word of its table (-ed, nd):
+    // heard at the end of a word, never before a vowel.
+    QSet<QString> WordEndingSounds() const
+    {
+        QSet<QString> out;
+        const QMap<QString, QStringList> words = WordsOfPages(m_s);
+        const TsvTable& t = table("consonants_sound");
+        for (const TsvRow& row : t.rows) {
+            const QString ls = t.text(row, QStringLiteral("letter_set"));
+            const QStringList w = words.value(t.text(row, QStringLiteral("htm")));
+            bool allEnd = !w.isEmpty() && ls.size() > 1;
+            for (const QString& word : w)
+                allEnd = allEnd && word.endsWith(ls, Qt::CaseInsensitive);
+            if (allEnd)
+                out.insert(t.text(row, QStringLiteral("mp3")));
+        }
+        return out;
     }
 
     void checkPhonemeLines()
@@ -89,6 +120,7 @@ private:
             for (const TsvRow& row : t.rows)
                 soundOf.insert(t.text(row, QStringLiteral("mp3")), t.text(row, QStringLiteral("sound")));
         }
+        const QSet<QString> wordEndings = WordEndingSounds();
         for (const KeyedLine& p : m_s.phonemes) {
             const QStringList phones = p.value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
             bool known = true;
@@ -106,10 +138,24 @@ private:
             const std::optional<QStringList> kk = KkToVoicePhones(m_s.voicePhones, *sound);
             if (!kk)
                 continue;  // reported with the row's transcription below
-            // A consonant said alone takes a light schwa after it.
+            // A lone stop, affricate, h or glide is no sound without a vowel
+            // after it, so it takes a light schwa. A cluster or a sound that
+            // carries on by itself is said without one (the vowel a learner
+            // must not add), and so is a word ending, whatever it is.
             QStringList said = phones;
-            if (!said.isEmpty() && said.last() == QStringLiteral("ax") && !kk->contains(QStringLiteral("ax")))
+            if (!said.isEmpty() && said.last() == QStringLiteral("ax") && !kk->contains(QStringLiteral("ax"))) {
                 said.removeLast();
+                static const QSet<QString> needsVowel{"b", "d", "g", "p", "t", "k", "ch", "jh", "hh", "w", "y"};
+                static const QSet<QString> glides{"w", "y"};
+                const bool schwaAllowed = !wordEndings.contains(p.key) && !kk->isEmpty()
+                                          && (kk->size() == 1 ? needsVowel.contains(kk->last())
+                                                              : glides.contains(kk->last()));
+                if (!schwaAllowed)
+                    fault(m_s.phonemesPath, p.line,
+                          QStringLiteral("\"%1\" ends in a vowel the sound %2 does not have: say it without the "
+                                         "final \"ax\"")
+                              .arg(p.key, *sound));
+            }
             if (!SameSpokenForm(said, *kk))
                 fault(m_s.phonemesPath, p.line,
                       QStringLiteral("\"%1\" says \"%2\", but its row shows the sound %3 (%4)")

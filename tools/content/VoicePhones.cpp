@@ -90,7 +90,7 @@ bool SameSpokenForm(const QStringList& voice, const QStringList& kk)
         if (Pair(x, y, {"ih", "iy"}) && (next.isEmpty() || Vowels().contains(next)))
             continue;
         if (next == QStringLiteral("r")
-            && (Pair(x, y, {"ih", "iy"}) || Pair(x, y, {"ow", "ao"}) || Pair(x, y, {"eh", "ey", "ae"})
+            && (Pair(x, y, {"ih", "iy"}) || Pair(x, y, {"eh", "ey", "ae"})
                 || Pair(x, y, {"uh", "uw"})))
             continue;
         return false;

@@ -23,5 +23,6 @@ QStringList VoicePhoneSet(const QList<KeyedLine>& map);
 // KK transcription can tell. Pauses are ignored; the weak vowels the voice
 // and KK write differently count as the same (schwa for an unstressed [ɪ] or
 // [ʌ], a final or prevocalic [i] for [ɪ], and the vowels before r that KK
-// and the voice's dictionary spell differently).
+// and the voice's dictionary spell differently). [or] and [ɔr] stay apart:
+// the curriculum teaches them on pages of their own.
 bool SameSpokenForm(const QStringList& voice, const QStringList& kk);

@@ -43,7 +43,7 @@ TEST(VoicePhones, SameSpokenFormForgivesOnlyWeakVowelSpellings)
         {"p aa k ax t", "p aa k ih t", true},             // unstressed schwa for [ɪ]
         {"k ah t", "k ih t", false},                      // cut is not kit
         {"ih r", "iy r", true},                           // ear: vowels before r
-        {"s t ow r iy", "s t ao r ih", true},
+        {"m ao r", "m ow r", false},                      // more: [or], not the [ɔr] of fork
         {"d aa g", "d ao g", false},                      // the page shows [ɔ]
         {"k ae t", "k ae t s", false},
     };
