@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 QString Fault::text() const
@@ -174,6 +175,19 @@ QList<KeyedLine> ReadKeyedFile(const QString& path, const QString& cellsWanted, 
     return out;
 }
 
+// Words separated by blanks, over lines, with # comments; none when the
+// file is absent (it is optional).
+QStringList ReadWordList(const QString& path, QList<Fault>* faults)
+{
+    QStringList out;
+    if (!QFileInfo::exists(path))
+        return out;
+    const std::optional<QString> text = ReadUtf8File(path, faults);
+    for (const auto& numbered : ContentLines(text.value_or(QString())))
+        out += numbered.second.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    return out;
+}
+
 } // namespace
 
 bool HasContentTables(const QString& contentDir)
@@ -204,11 +218,9 @@ ContentSources LoadContentSources(const QString& contentDir)
         s.variants = ReadKeyedFile(s.variantsPath, QStringLiteral("word and transcriptions"),
                                    QStringLiteral("word"), &s.faults);
     s.ruleWordsPath = s.path(QStringLiteral("rule-words.txt"));
-    if (QFileInfo::exists(s.ruleWordsPath)) {
-        const std::optional<QString> text = ReadUtf8File(s.ruleWordsPath, &s.faults);
-        for (const auto& numbered : ContentLines(text.value_or(QString())))
-            s.ruleWords += numbered.second.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    }
+    s.ruleWords = ReadWordList(s.ruleWordsPath, &s.faults);
+    s.speakFromKkPath = s.path(QStringLiteral("speak-from-kk.txt"));
+    s.speakFromKk = ReadWordList(s.speakFromKkPath, &s.faults);
     s.rulesDir = s.path(QStringLiteral("rules"));
     s.cssPath = s.path(QStringLiteral("css/rulestyle.css"));
     s.recordingsDir = s.path(QStringLiteral("recordings"));

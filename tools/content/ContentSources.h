@@ -62,6 +62,8 @@ struct ContentSources {
     QString variantsPath;
     QStringList ruleWords;             // words a rule page may name beyond the tables' own
     QString ruleWordsPath;
+    QStringList speakFromKk;           // words recorded from their KK, not read from their text
+    QString speakFromKkPath;
     QString rulesDir;
     QString cssPath;
     QString recordingsDir;

@@ -109,10 +109,12 @@ private:
                           QStringLiteral("letter set \"%1\" with sound \"%2\" is in no E unit (no beginner item "
                                          "shows it)")
                               .arg(ls, sound));
+                // A row without words is reported as such (a warning) already.
+                const QStringList words = wordsOfPages.value(t.text(row, QStringLiteral("htm")));
                 bool inK = false;
-                for (const QString& w : wordsOfPages.value(t.text(row, QStringLiteral("htm"))))
+                for (const QString& w : words)
                     inK = inK || asked.contains(w.toLower());
-                if (!inK)
+                if (!inK && !words.isEmpty())
                     fault(t.path, row.line,
                           QStringLiteral("letter set \"%1\" with sound \"%2\" is in no K unit (no question asks "
                                          "a word of its table)")

@@ -54,6 +54,9 @@ RecordingNeed Need(const ContentSources& s, const QString& name, const QString& 
         n.transcription = transcription;
         if (!transcription.isEmpty())
             n.kkPhones = KkToVoicePhones(s.voicePhones, transcription).value_or(QStringList());
+        // The minimal-pair test found the voice's reading of these less clear
+        // than its reading of the KK, though both say the same phones.
+        n.fromKk = !n.kkPhones.isEmpty() && s.speakFromKk.contains(name);
     }
     return n;
 }
@@ -136,6 +139,12 @@ bool Synthesise(const Job& job, const QString& tmpDir, QString* error, bool* fro
                  FliteArgs(kSoundStretch)
                      + QStringList{QStringLiteral("-p"), PhoneInput(n.input.split(QLatin1Char(' '), Qt::SkipEmptyParts)),
                                    QStringLiteral("-o"), wav},
+                 QByteArray(), error))
+            return false;
+    } else if (n.fromKk) {
+        *fromKk = true;
+        if (!Run(QStringLiteral("flite"),
+                 FliteArgs(kWordStretch) + QStringList{QStringLiteral("-p"), PhoneInput(n.kkPhones), QStringLiteral("-o"), wav},
                  QByteArray(), error))
             return false;
     } else {
@@ -293,7 +302,8 @@ bool MakeRecordings(const QList<RecordingNeed>& needs, const QString& xp3Dir, co
                                                                                               : kWordStretch),
                                         QString::number(kLeadSilence), QString::number(kTailSilence),
                                         kLameOptions.join(QLatin1Char(' ')), n.input,
-                                        n.kkPhones.join(QLatin1Char(' '))}
+                                        n.kkPhones.join(QLatin1Char(' ')),
+                                        n.fromKk ? QStringLiteral("from-kk") : QString()}
                                 .join(QLatin1Char('\n'));
         const QString hash = QString::fromLatin1(
             QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));

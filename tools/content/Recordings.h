@@ -20,6 +20,7 @@ struct RecordingNeed {
     QString input;  // file path, phone input or text
     QString transcription;  // the KK the page shows beside a text, if any
     QStringList kkPhones;   // that KK in the voice's phones; empty when unknown
+    bool fromKk = false;    // spoken from kkPhones without trying the text (speak-from-kk.txt)
     QString what;   // "lesson sound", "item" or "word", for messages
     QString file;   // where it is first asked for
     int line = 0;

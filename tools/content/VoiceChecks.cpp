@@ -44,6 +44,14 @@ private:
                           .arg(n.name, byLowerName.value(lower)));
             byLowerName.insert(lower, n.name);
         }
+        QSet<QString> spokenWithKk;
+        for (const RecordingNeed& n : PlanRecordings(m_s))
+            if (n.source == RecordingSource::Text && !n.kkPhones.isEmpty())
+                spokenWithKk.insert(n.name);
+        for (const QString& w : m_s.speakFromKk)
+            if (!spokenWithKk.contains(w))
+                fault(m_s.speakFromKkPath, 0,
+                      QStringLiteral("\"%1\" is no word or item the voice reads beside a transcription").arg(w));
         // One recording plays wherever its name is asked for: every page that
         // asks for it must show the same sound.
         QMap<QString, QPair<QString, QString>> shown;  // name -> transcription, where

@@ -1,6 +1,7 @@
 #include "ContentCheck.h"
 #include "ContentSources.h"
 #include "ContentTestSupport.h"
+#include "Recordings.h"
 
 #include <gtest/gtest.h>
 
@@ -137,7 +138,7 @@ const FaultCase kCases[] = {
      "rules/b_sound.html", 0, "no lower-case </head>"},
     {"rule page body tag with attributes", Replace("rules/b_sound.html", "<body>", "<body class=\"x\">"),
      "rules/b_sound.html", 0, "no plain <body> tag"},
-    {"unclosed rule page transcription", Replace("rules/b_sound.html", "(bAt) 球棒", "(bAt 球棒"),
+    {"unclosed rule page transcription", Replace("rules/b_sound.html", "(bAt)</span> 球棒", "(bAt</span> 球棒"),
      "rules/b_sound.html", 4, "has no closing \")\""},
     {"missing table", Remove("tables/kk_reco.tsv"), "tables/kk_reco.tsv", 0, "table file missing"},
     {"missing stylesheet", Remove("css/rulestyle.css"), "css/rulestyle.css", 0, "stylesheet is missing"},
@@ -161,6 +162,29 @@ const FaultCase kCases[] = {
      "sound-phonemes.tsv", 3, "\"bb\" is not a phone of the voice"},
     {"lesson sound that says another sound", Replace("sound-phonemes.tsv", "sh_sound\tsh", "sh_sound\ts"),
      "sound-phonemes.tsv", 4, "\"sh_sound\" says \"s\", but its row shows the sound S"},
+    {"code left in the Chinese text", Replace("rules/a_short.html", "字母 a", "字首 kH"), "rules/a_short.html", 3,
+     "\"kH\" is no word or letter set the tables know"},
+    {"transcription outside a kk span", Replace("rules/a_short.html", "<span class=\"kk\">(bAt)</span>", "(bAt)"),
+     "rules/a_short.html", 4, "transcription (bAt) is outside a kk span"},
+    {"kk span that wraps Chinese", Replace("rules/a_short.html", "(bAt)</span> 球棒", "(bAt) 球棒</span>"),
+     "rules/a_short.html", 4, "a kk span holds \"(bAt) 球棒\""},
+    {"title that shows its sound twice", Replace("rules/a_short.html", "字母 a <span", "字母 a (A) <span"),
+     "rules/a_short.html", 3, "the title shows 2 transcriptions"},
+    {"example word missing from the page's table",
+     Replace("rules/a_short.html", "例字：bat", "例字：<span class=\"word\">bee</span>"), "rules/a_short.html", 4,
+     "example \"bee\" is not in the page's word table"},
+    {"two spellings of one sound in a spelling unit", Replace("tables/jwords.tsv", "蜜蜂\tee\ti", "蜜蜂\te\ti"),
+     "tables/jwords.tsv", 4, "spelling unit S01 spells the sound i as e (\"bee\") and as ee (\"sheep\")"},
+    {"vulgar wrong option", Replace("tables/kk_reco.tsv", "(Sep)\t1", "(SIt)\t1"), "tables/kk_reco.tsv", 2,
+     "wrong option opt4 (SIt) sounds like a vulgar word"},
+    {"letter set and sound in no E unit", Replace("tables/beginner.tsv", "E01\tsh\t(S)\tsh_sound\n", ""),
+     "tables/consonants_sound.tsv", 4, "letter set \"sh\" with sound \"S\" is in no E unit"},
+    {"letter set and sound in no K unit", Replace("tables/kk_reco.tsv", "K01\tbat\t", "K01\tbee\t"),
+     "tables/vowels_sound.tsv", 2, "letter set \"a\" with sound \"A\" is in no K unit"},
+    {"sound that carries on said with a vowel after it", Replace("sound-phonemes.tsv", "sh_sound\tsh", "sh_sound\tsh ax"),
+     "sound-phonemes.tsv", 4, "\"sh_sound\" ends in a vowel the sound S does not have"},
+    {"one recording shown with two transcriptions", Replace("tables/beginner.tsv", "E01\tbat\t(bAt)", "E01\tbat\t(bet)"),
+     "tables/jwords.tsv", 2, "recording \"bat\" is shown here as (bAt) but as (bet)"},
     {"transcription the voice cannot say", Replace("voice-phones.tsv", "A\tae\n", ""), "tables/jwords.tsv", 2,
      "phonetic \"(bAt)\": the voice cannot say 'A'"},
 };
@@ -195,6 +219,33 @@ TEST(ContentCheck, ExceptionsAndPlacesOfAStatedRule)
         const QList<Fault> faults = CheckContent(LoadContentSources(content.dir()));
         EXPECT_TRUE(faults.isEmpty()) << Listing(faults);
     }
+}
+
+TEST(ContentCheck, RuleWordsListAcceptsContrastsAndWordParts)
+{
+    ContentFolder content;
+    ASSERT_TRUE(content.replace(QStringLiteral("rules/a_short.html"), QStringLiteral("球棒。"),
+                                QStringLiteral("球棒；比較 cap 和 ook。")));
+    EXPECT_EQ(CheckContent(LoadContentSources(content.dir())).size(), 2);
+    content.write(QStringLiteral("rule-words.txt"), "# contrasts\ncap\nook\n");
+    const QList<Fault> faults = CheckContent(LoadContentSources(content.dir()));
+    EXPECT_TRUE(faults.isEmpty()) << Listing(faults);
+}
+
+TEST(ContentCheck, ItemsAreRecordedAsTheTranscriptionTheyShow)
+{
+    // An item asks for "bat" before the word table does: its plan must carry
+    // the KK, or the voice's own reading is never compared with the page.
+    ContentFolder content;
+    for (const RecordingNeed& n : PlanRecordings(LoadContentSources(content.dir()))) {
+        if (n.name != QStringLiteral("bat"))
+            continue;
+        EXPECT_EQ(n.what, QStringLiteral("item"));
+        EXPECT_EQ(n.transcription, QStringLiteral("(bAt)"));
+        EXPECT_EQ(n.kkPhones, QStringList({QStringLiteral("b"), QStringLiteral("ae"), QStringLiteral("t")}));
+        return;
+    }
+    FAIL() << "no recording planned for bat";
 }
 
 TEST(ContentCheck, HumanRecordingStandsInForAMissingPhonemeLine)
