@@ -79,7 +79,7 @@ TEST_F(BuiltFixture, DatabaseKeepsFileOrderTypesAndCaseBlindText)
         QList<int> answers;
         while (q.next())
             answers << q.value(0).toInt();
-        EXPECT_EQ(answers, QList<int>({1, 2}));
+        EXPECT_EQ(answers, QList<int>({1, 2, 1}));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("build-test"));
 }
