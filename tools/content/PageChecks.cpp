@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <functional>
+
 namespace {
 
 // Rule pages, the stylesheet and the unit titles the rule renderer draws.
@@ -122,14 +124,9 @@ private:
         static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
         static const QRegularExpression token(QStringLiteral("[A-Za-z][A-Za-z'_]*(?:-[A-Za-z]+)*"));
         const QMap<QString, QStringList> wordsOfPages = WordsOfPages(m_s);
-        const QDir rules(m_s.rulesDir);
-        for (const QString& file : rules.entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name)) {
-            const QString path = rules.filePath(file);
-            const std::optional<QString> page = ReadUtf8File(path, nullptr);
-            if (!page)
-                continue;
+        forEachPage([&](const QString& file, const QString& path, const QString& page) {
             // Blank out what is not text, keeping the lines where they are.
-            QString text = *page;
+            QString text = page;
             for (const QRegularExpression* re : {&comment, &kk, &tag})
                 for (auto it = re->globalMatch(text); it.hasNext();) {
                     const QRegularExpressionMatch m = it.next();
@@ -149,7 +146,19 @@ private:
                                      "contrast or word part to rule-words.txt)")
                           .arg(w));
             }
-            checkExamples(path, *page, wordsOfPages.value(QFileInfo(file).completeBaseName()));
+            checkExamples(path, page, wordsOfPages.value(QFileInfo(file).completeBaseName()));
+        });
+    }
+
+    // Every rule page that can be read, in name order (reading faults are
+    // reported once, by checkRulePages).
+    void forEachPage(const std::function<void(const QString& file, const QString& path, const QString& page)>& visit)
+    {
+        const QDir rules(m_s.rulesDir);
+        for (const QString& file : rules.entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name)) {
+            const QString path = rules.filePath(file);
+            if (const std::optional<QString> page = ReadUtf8File(path, nullptr))
+                visit(file, path, *page);
         }
     }
 
@@ -208,16 +217,11 @@ private:
         const QMap<QString, QStringList> wordsOfPage = WordsOfPages(m_s);
         static const QRegularExpression statement(
             QStringLiteral("<!--\\s*rule:\\s*([a-z]+)\\s+(before|after)\\s+([^;]*?)\\s*(?:;\\s*except:\\s*([^-]*?))?\\s*-->"));
-        const QDir rules(m_s.rulesDir);
-        for (const QString& file : rules.entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name)) {
-            const QString path = rules.filePath(file);
-            const std::optional<QString> page = ReadUtf8File(path, nullptr);
-            if (!page)
-                continue;
-            auto matches = statement.globalMatch(*page);
+        forEachPage([&](const QString& file, const QString& path, const QString& page) {
+            auto matches = statement.globalMatch(page);
             while (matches.hasNext()) {
                 const QRegularExpressionMatch m = matches.next();
-                const int line = int(page->left(m.capturedStart()).count(QLatin1Char('\n'))) + 1;
+                const int line = LineAt(page, m.capturedStart());
                 const QString letters = m.captured(1);
                 const bool before = m.captured(2) == QStringLiteral("before");
                 const QStringList places = m.captured(3).split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -232,7 +236,7 @@ private:
                                   .arg(word, letters, m.captured(2), places.join(QLatin1Char(' '))));
                 }
             }
-        }
+        });
     }
 
     static bool ObeysPlacement(const QString& word, const QString& letters, bool before, const QStringList& places)

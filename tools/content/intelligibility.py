@@ -191,16 +191,21 @@ def recognise(task):
     if reverse:
         base = voice[:-len("-reversed")]
     wav = os.path.join(tmp, "%d-%s.wav" % (os.getpid(), grammar_name(word)))
+    return voice, word, hear(_decoder, base, word, kk, wav, args, reverse)
+
+
+def hear(decoder, voice, word, kk, wav, args, reverse=False):
+    """What the decoder heard when the voice said the word ("<Error>" when it could not)."""
     try:
-        synthesise(base, word, kk, wav, args)
+        synthesise(voice, word, kk, wav, args)
         raw = to_raw(wav, reverse)
     except (subprocess.CalledProcessError, OSError) as e:
-        return voice, word, "<%s>" % type(e).__name__
-    _decoder.start_utt()
-    _decoder.process_raw(raw, False, True)
-    _decoder.end_utt()
-    hyp = _decoder.hyp()
-    return voice, word, (hyp.hypstr if hyp else "")
+        return "<%s>" % type(e).__name__
+    decoder.start_utt()
+    decoder.process_raw(raw, False, True)
+    decoder.end_utt()
+    hyp = decoder.hyp()
+    return hyp.hypstr if hyp else ""
 
 
 # Minimal pairs over the contrasts the curriculum teaches: (contrast, word, partner).
@@ -269,16 +274,7 @@ def recognise_pair(task):
     decoder = Decoder(config)
     word = pair[1]
     wav = os.path.join(tmp, "%d-pair-%s.wav" % (os.getpid(), grammar_name(word)))
-    try:
-        synthesise(voice, word, kk, wav, args)
-        raw = to_raw(wav)
-    except (subprocess.CalledProcessError, OSError) as e:
-        return voice, pair, "<%s>" % type(e).__name__
-    decoder.start_utt()
-    decoder.process_raw(raw, False, True)
-    decoder.end_utt()
-    hyp = decoder.hyp()
-    return voice, pair, (hyp.hypstr if hyp else "")
+    return voice, pair, hear(decoder, voice, word, kk, wav, args)
 
 
 def read_cmudict():
