@@ -23,7 +23,10 @@ private:
     void checkRecordings()
     {
         QMap<QString, QString> byLowerName;
+        QSet<QString> spokenWithKk;
         for (const RecordingNeed& n : PlanRecordings(m_s)) {
+            if (n.source == RecordingSource::Text && !n.kkPhones.isEmpty())
+                spokenWithKk.insert(n.name);
             if (n.source == RecordingSource::None) {
                 if (n.what == QStringLiteral("lesson sound"))
                     fault(n.file, n.line,
@@ -44,10 +47,6 @@ private:
                           .arg(n.name, byLowerName.value(lower)));
             byLowerName.insert(lower, n.name);
         }
-        QSet<QString> spokenWithKk;
-        for (const RecordingNeed& n : PlanRecordings(m_s))
-            if (n.source == RecordingSource::Text && !n.kkPhones.isEmpty())
-                spokenWithKk.insert(n.name);
         for (const QString& w : m_s.speakFromKk)
             if (!spokenWithKk.contains(w))
                 fault(m_s.speakFromKkPath, 0,
