@@ -175,5 +175,18 @@ void pageRequestBlocked(const QString& page, const QString& url, const QString& 
             {{QStringLiteral("page"), page}, {QStringLiteral("url"), url}, {QStringLiteral("kind"), kind}});
 }
 
+void progress(const QString& what, int exercise, const QString& unit, const QString& item, const QVariantMap& details)
+{
+    if (!enabled())
+        return;
+    QJsonObject fields = QJsonObject::fromVariantMap(details);
+    fields.insert(QStringLiteral("what"), what);
+    fields.insert(QStringLiteral("exercise"), exercise);
+    fields.insert(QStringLiteral("unit"), unit);
+    if (!item.isEmpty())
+        fields.insert(QStringLiteral("item"), item);
+    write(QStringLiteral("progress"), fields);
+}
+
 void openForTest(const QString& path) { traceFile().open(path); }
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 // When VARNELO_TRACE names a file, each event is appended to it as one JSON
 // object per line, flushed at once, so a test outside the process can follow
@@ -48,6 +49,12 @@ void unpack(const QString& folder, bool ok, const QString& reason = QString());
 // A page asked for an address it may not reach; the request was refused.
 // page is the address of the asking page, kind the resource type.
 void pageRequestBlocked(const QString& page, const QString& url, const QString& kind);
+
+// The learner's progress: a record written to the progress store ("answer",
+// "play", "done" for the end of a pass) or a summary shown ("summary"), with
+// what it says in details (right, firstTry, hints, answer; total, firstRight,
+// missed, retry).
+void progress(const QString& what, int exercise, const QString& unit, const QString& item, const QVariantMap& details);
 
 // Tests redirect the trace to a file of their own (empty path: off).
 void openForTest(const QString& path);

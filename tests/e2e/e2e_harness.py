@@ -167,7 +167,9 @@ def program_env(tmp, tmpdir, display, trace, port):
     """The environment the program runs in: its own temporary folders, trace,
     debugging port and display, no browser, no web service, and every message
     answered OK."""
+    # The learner's own data (practice results) stays in the test's folder.
     env = dict(os.environ, TMP=tmp, TMPDIR=tmpdir, DISPLAY=display, VARNELO_TRACE=trace.path,
+               XDG_DATA_HOME=os.path.join(os.path.dirname(tmpdir), "user-data"),
                QTWEBENGINE_REMOTE_DEBUGGING=str(port), VARNELO_NO_BROWSER="1", VARNELO_AUTO_ANSWER="OK",
                QTWEBENGINE_CHROMIUM_FLAGS=os.environ.get("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox"),
                **no_service_env())

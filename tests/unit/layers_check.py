@@ -21,7 +21,7 @@ import sys
 
 LEVEL = {
     "app": 0,
-    "data": 1,
+    "data": 1, "progress": 1,
     "pages": 2, "codecs": 2,
     "ui": 3, "audio": 4,
     "online": 5, "lessons": 5, "exercises": 6,
