@@ -38,6 +38,13 @@
 //   "progress/track"          348 x 13   its empty track (inside at 1, 1)
 //   "progress/fill"           348 x 13   its filled part (crop to the width done)
 //   "progress/flash"           81 x 13   the sliding highlight
+// Practice summary and the exercise windows' review control:
+//   "summary/background"      440 x 400  the summary window, message window
+//                                        style; caption tag at 285, 38; a
+//                                        well for the missed words at 24, 138,
+//                                        392 x 196
+//   "summary/retry0" .. "summary/retry2" 110 x 28  再練錯的
+//   "exam/review0" .. "exam/review2"     110 x 28  複習錯字
 // Main window (pictures with transparent surroundings):
 //   "main/menu<i>_<s>"         48 x 48   menu button i (0 leave, 1..4 exercises,
 //                                        5 manual), state s (0 normal, 1 hover,

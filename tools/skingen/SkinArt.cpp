@@ -578,6 +578,32 @@ QImage messageBackground()
     return img;
 }
 
+// The practice summary: the message window's look, taller, with a white
+// well for the list of missed words (list at 24, 138; 392 x 196).
+QImage summaryBackground()
+{
+    QImage img = keyedCanvas(440, 400);
+    QPainter p(&img);
+    windowBody(p, img.size(), 10);
+    p.fillRect(QRectF(0, 0, 440, 400), Qt::white);
+    QLinearGradient g(0, 0, 0, 30);
+    g.setColorAt(0, kSky);
+    g.setColorAt(1, kSkyDeep);
+    p.fillRect(QRectF(0, 0, 440, 30), g);
+    text(p, QRectF(14, 0, 200, 30), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Varnelo"), latin(14, true), Qt::white);
+    // The caption's tag (label at 285, 38; 141 x 17), as in the message window.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xE2, 0xF3, 0xF0));
+    p.drawRoundedRect(QRectF(265, 35, 160, 23), 11.5, 11.5);
+    p.setBrush(kOrange);
+    p.drawEllipse(QPointF(276, 46.5), 3, 3);
+    p.fillRect(QRectF(0, 30, 440, 2), kOrangeSoft);
+    p.setPen(QPen(kPanelLine, 1.2));
+    p.setBrush(QColor(0xF5, 0xF9, 0xFC));
+    p.drawRoundedRect(QRectF(18, 132, 404, 208), 10, 10);
+    return img;
+}
+
 QImage messageIcon(bool question)
 {
     QImage img = clearCanvas(31, 30);
@@ -856,6 +882,8 @@ QList<SkinArtItem> AllSkinArt()
         add(a, QStringLiteral("message/icon%1").arg(s), [s] { return messageIcon(s == 2); });
         add(a, QStringLiteral("message/ok%1").arg(s), [s] { return pillButton({110, 28}, QStringLiteral("確定"), true, s); });
         add(a, QStringLiteral("message/cancel%1").arg(s), [s] { return pillButton({110, 28}, QStringLiteral("取消"), false, s); });
+        add(a, QStringLiteral("summary/retry%1").arg(s), [s] { return pillButton({110, 28}, QStringLiteral("再練錯的"), true, s); });
+        add(a, QStringLiteral("exam/review%1").arg(s), [s] { return pillButton({110, 28}, QStringLiteral("複習錯字"), false, s); });
     }
     for (int t = 0; t < 2; ++t) {
         add(a, QStringLiteral("main/tab%1").arg(t), [t] { return tabStrip(t); });
@@ -876,6 +904,7 @@ QList<SkinArtItem> AllSkinArt()
     }
 
     add(a, QStringLiteral("message/background"), messageBackground);
+    add(a, QStringLiteral("summary/background"), summaryBackground);
     add(a, QStringLiteral("progress/frame"), progressFrame);
     add(a, QStringLiteral("progress/track"), progressTrack);
     add(a, QStringLiteral("progress/fill"), progressFill);

@@ -167,12 +167,15 @@ TEST(SkinPictures, EveryNamedPictureHasItsSize)
         {QStringLiteral("progress/frame"), {350, 15}},     {QStringLiteral("progress/track"), {348, 13}},
         {QStringLiteral("progress/fill"), {348, 13}},      {QStringLiteral("progress/flash"), {81, 13}},
         {QStringLiteral("main/desk"), {253, 386}},         {QStringLiteral("app/icon"), {64, 64}},
+        {QStringLiteral("summary/background"), {440, 400}},
     };
     for (int s = 0; s < 3; ++s) {
         expected.insert(QStringLiteral("exit/%1").arg(s), {48, 48});
         expected.insert(QStringLiteral("message/icon%1").arg(s), {31, 30});
         expected.insert(QStringLiteral("message/ok%1").arg(s), {110, 28});
         expected.insert(QStringLiteral("message/cancel%1").arg(s), {110, 28});
+        expected.insert(QStringLiteral("summary/retry%1").arg(s), {110, 28});
+        expected.insert(QStringLiteral("exam/review%1").arg(s), {110, 28});
         expected.insert(QStringLiteral("main/sound%1").arg(s), {178, 60});
         for (int i = 0; i < 6; ++i)
             expected.insert(QStringLiteral("main/menu%1_%2").arg(i).arg(s), {48, 48});
