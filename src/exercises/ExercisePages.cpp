@@ -140,8 +140,13 @@ QString Exercise3Page(const QString& unitCode)
 {
     if (unitCode.isEmpty())
         return Page(BodyTagScrolling(), QString());
+    return Exercise3PageOf(Sql::Exercise3Questions(unitCode));
+}
+
+QString Exercise3PageOf(const QString& questionsSql)
+{
     QString answerLines;
-    const QString table = ItemTable(Sql::Exercise3Questions(unitCode), [&answerLines](int n, const RecordSet& rs) {
+    const QString table = ItemTable(questionsSql, [&answerLines](int n, const RecordSet& rs) {
         answerLines += QStringLiteral("tmpWord[") + QString::number(n + 1) + QStringLiteral("] = ") + AnswerValue(Field(rs, "answer"))
             + QStringLiteral(";") + Crlf();
         return Exercise3Row(n, rs);

@@ -13,3 +13,5 @@ QString Exercise2Page(const QString& unitCode);
 // Pick the transcription of a spoken word among four: speaker, word, four
 // radio-button options with their mark places, then the judging script.
 QString Exercise3Page(const QString& unitCode);
+// The same page for the questions an SQL text selects (a retry of some).
+QString Exercise3PageOf(const QString& questionsSql);

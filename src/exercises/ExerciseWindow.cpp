@@ -1,5 +1,6 @@
 #include "ExerciseWindow.h"
 
+#include "ExercisePractice.h"
 #include "UnitListPage.h"
 #include "app/AppValues.h"
 #include "audio/frmMediaPlayer.h"
@@ -47,6 +48,7 @@ ExerciseWindow::ExerciseWindow(int exercise, const ExerciseLayout& layout)
     webMain = new HtmlView(objectName(), QStringLiteral("webMain"), this);
     webMain->setGeometry(layout.webMain);
     MakeCloseButton(QRect(layout.imgClose, QSize(48, 48)));
+    m_practice = new ExercisePractice(this);
 
     connect(webSelect, &HtmlView::commandReceived, this, [this](const QString& command) {
         HandlerScope running(this);
@@ -103,6 +105,7 @@ void ExerciseWindow::GetSelectData() { webSelect->WritePage(UnitListPage(m_exerc
 void ExerciseWindow::webSelect_BeforeNavigate2(const QString& command)
 {
     m_selectedUnit = command;
+    m_practice->UnitChosen(command);
     UnitChosen();
     GetSelectData();
     GetMainData();

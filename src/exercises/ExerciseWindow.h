@@ -1,10 +1,12 @@
 #pragma once
+#include "progress/ProgressStore.h"
 #include "ui/SkinLayout.h"
 #include "ui/SkinnedWindow.h"
 
 #include <QRect>
 #include <QString>
 
+class ExercisePractice;
 class HtmlView;
 
 using ExerciseLayout = SkinLayout::Exercise;
@@ -43,6 +45,11 @@ public:
     // A command of the exercise page.
     virtual void webMain_BeforeNavigate2(const QString& command) = 0;
 
+    // The learner's results beside the exercise (marks, summary, review).
+    ExercisePractice* practice() const { return m_practice; }
+    // Practises just these items again on the exercise page (exercises 3 and 4).
+    virtual void StartRetry(const QList<PracticeItem>& items) { Q_UNUSED(items); }
+
 protected:
     ExerciseWindow(int exercise, const ExerciseLayout& layout);
 
@@ -78,6 +85,7 @@ protected:
     HtmlView* webMain = nullptr;
 
 private:
+    ExercisePractice* m_practice = nullptr;
     int m_exercise;
     QString m_selectedUnit;
     int m_runningHandlers = 0;

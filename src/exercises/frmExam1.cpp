@@ -2,6 +2,7 @@
 
 #include "ExerciseCommands.h"
 #include "ExercisePages.h"
+#include "ExercisePractice.h"
 #include "ui/HtmlView.h"
 
 frmExam1::frmExam1()
@@ -11,4 +12,9 @@ frmExam1::frmExam1()
 
 void frmExam1::GetMainData() { WriteListExercisePage(Exercise1Page(selectedUnit())); }
 
-void frmExam1::webMain_BeforeNavigate2(const QString& command) { PlaySound(ReadAlongCommand(command).value); }
+void frmExam1::webMain_BeforeNavigate2(const QString& command)
+{
+    const QString sound = ReadAlongCommand(command).value;
+    PlaySound(sound);
+    practice()->Played(sound);
+}

@@ -2,6 +2,7 @@
 
 #include "ExerciseCommands.h"
 #include "ExercisePages.h"
+#include "ExercisePractice.h"
 #include "ui/HtmlView.h"
 
 frmExam2::frmExam2()
@@ -11,4 +12,9 @@ frmExam2::frmExam2()
 
 void frmExam2::GetMainData() { WriteListExercisePage(Exercise2Page(selectedUnit())); }
 
-void frmExam2::webMain_BeforeNavigate2(const QString& command) { PlaySound(ReadAlongCommand(command).value); }
+void frmExam2::webMain_BeforeNavigate2(const QString& command)
+{
+    const QString sound = ReadAlongCommand(command).value;
+    PlaySound(sound);
+    practice()->Played(sound);
+}

@@ -10,4 +10,12 @@ public:
     frmExam3();
     void GetMainData() override;
     void webMain_BeforeNavigate2(const QString& command) override;
+    void StartRetry(const QList<PracticeItem>& items) override;
+
+protected:
+    void UnitChosen() override;
+
+private:
+    // The questions of a retry; empty while the chosen unit is practised.
+    QString m_retryQuestions;
 };

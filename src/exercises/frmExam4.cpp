@@ -2,6 +2,7 @@
 
 #include "ExerciseCommands.h"
 #include "ExerciseFeedback.h"
+#include "ExercisePractice.h"
 #include "SpellingExercise.h"
 #include "audio/frmMediaPlayer.h"
 #include "ui/HtmlView.h"
@@ -14,21 +15,42 @@ frmExam4::frmExam4()
     connect(webMain, &HtmlView::pageLoaded, this, &frmExam4::MainPageShown, Qt::QueuedConnection);
 }
 
-void frmExam4::UnitChosen() { m_currentWord.clear(); }
+void frmExam4::UnitChosen()
+{
+    m_currentWord.clear();
+    m_retryWords.clear();
+}
+
+void frmExam4::StartRetry(const QList<PracticeItem>& items)
+{
+    m_retryWords.clear();
+    for (const PracticeItem& i : items)
+        m_retryWords << i.item;
+    practice()->BeginRetry(items);
+    m_currentWord.clear();
+    GetMainData();
+}
 
 void frmExam4::GetMainData()
 {
     SpellingWord shown;
-    const QString unit = selectedUnit();
-    if (!unit.isEmpty()) {
-        shown = ReadSpellingWord(SpellingWordSequence(unit), m_currentWord);
+    QString unit = selectedUnit();
+    if (!m_retryWords.isEmpty()) {
+        // A retry is no range of the list: its end is told by its summary.
+        shown = ReadSpellingWord(m_retryWords, m_currentWord);
+        unit = practice()->UnitOf(shown.word);
+    } else if (!unit.isEmpty()) {
+        const QStringList sequence = SpellingWordSequence(unit);
+        practice()->PassItems(sequence);
+        shown = ReadSpellingWord(sequence, m_currentWord);
         if (shown.nextWord.isEmpty()) {
             // The last word: the learner hears so before its page appears.
             webMain->setVisible(false);
             ShowExerciseFeedback(exercise(), ExerciseAction::RangeFinished);
         }
     }
-    m_wordToPlay = shown.word;
+    m_shownWord = shown.word;
+    m_pageUnit = unit;
     m_playPending = true;
     webMain->WritePage(SpellingPage(unit, shown));
 }
@@ -39,27 +61,36 @@ void frmExam4::MainPageShown()
         return;
     m_playPending = false;
     HandlerScope running(this);
-    PlaySound(m_wordToPlay);
+    PlaySound(m_shownWord);
     webMain->setFocus();
     webMain->RunScript(QStringLiteral("var f = document.getElementById('inputword'); if (f) f.focus();"));
 }
 
 void frmExam4::webMain_BeforeNavigate2(const QString& command)
 {
-    const ExerciseCommand c = SpellingCommand(command, selectedUnit());
+    const ExerciseCommand c = SpellingCommand(command, m_pageUnit);
     switch (c.action) {
     case ExerciseAction::PlaySound:
         PlaySound(c.value);
         break;
     case ExerciseAction::CorrectThenNext:
         ShowExerciseFeedback(exercise(), c.action);
+        practice()->Answered(m_shownWord, true);
         [[fallthrough]];
     case ExerciseAction::NextWord:
         m_currentWord = c.value;
         GetMainData();
         break;
+    case ExerciseAction::RangeFinished:
+        if (m_retryWords.isEmpty())
+            ShowExerciseFeedback(exercise(), c.action);
+        practice()->Answered(m_shownWord, true);
+        practice()->PassEnded();
+        break;
     default:
         ShowExerciseFeedback(exercise(), c.action);
+        if (c.action == ExerciseAction::Wrong)
+            practice()->Answered(m_shownWord, false);
         break;
     }
 }

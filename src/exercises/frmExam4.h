@@ -13,6 +13,8 @@ public:
 
     void GetMainData() override;
     void webMain_BeforeNavigate2(const QString& command) override;
+    // The missed words one after the other, then the summary of the retry.
+    void StartRetry(const QList<PracticeItem>& items) override;
 
 protected:
     void UnitChosen() override;
@@ -25,6 +27,11 @@ private:
     void MainPageShown();
 
     QString m_currentWord;
-    QString m_wordToPlay;
+    // The unit code the page's commands carry.
+    QString m_pageUnit;
+    // The words of a retry; empty while the chosen unit is practised.
+    QStringList m_retryWords;
+    // The word the page asks, played once its page is shown.
+    QString m_shownWord;
     bool m_playPending = false;
 };
