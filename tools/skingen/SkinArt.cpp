@@ -556,48 +556,42 @@ QImage examBackground(const ExamLayout& e)
 
 // ---- small windows -------------------------------------------------------
 
+// The message window's look on a white body: the header strip and the
+// caption's tag at its right (label at width - 155, 38; 141 x 17).
+void messageLook(QPainter& p, const QSize& size)
+{
+    windowBody(p, size, 10);
+    p.fillRect(QRectF(0, 0, size.width(), size.height()), Qt::white);
+    QLinearGradient g(0, 0, 0, 30);
+    g.setColorAt(0, kSky);
+    g.setColorAt(1, kSkyDeep);
+    p.fillRect(QRectF(0, 0, size.width(), 30), g);
+    text(p, QRectF(14, 0, 200, 30), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Varnelo"), latin(14, true), Qt::white);
+    const qreal tag = size.width() - 175;
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xE2, 0xF3, 0xF0));
+    p.drawRoundedRect(QRectF(tag, 35, 160, 23), 11.5, 11.5);
+    p.setBrush(kOrange);
+    p.drawEllipse(QPointF(tag + 11, 46.5), 3, 3);
+    // A thin line under the header strip.
+    p.fillRect(QRectF(0, 30, size.width(), 2), kOrangeSoft);
+}
+
 QImage messageBackground()
 {
     QImage img = keyedCanvas(399, 167);
     QPainter p(&img);
-    windowBody(p, img.size(), 10);
-    p.fillRect(QRectF(0, 0, 399, 167), Qt::white);
-    QLinearGradient g(0, 0, 0, 30);
-    g.setColorAt(0, kSky);
-    g.setColorAt(1, kSkyDeep);
-    p.fillRect(QRectF(0, 0, 399, 30), g);
-    text(p, QRectF(14, 0, 200, 30), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Varnelo"), latin(14, true), Qt::white);
-    // The caption's tag (label at 244, 38; 141 x 17).
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0xE2, 0xF3, 0xF0));
-    p.drawRoundedRect(QRectF(224, 35, 160, 23), 11.5, 11.5);
-    p.setBrush(kOrange);
-    p.drawEllipse(QPointF(235, 46.5), 3, 3);
-    // A thin line under the header strip.
-    p.fillRect(QRectF(0, 30, 399, 2), kOrangeSoft);
+    messageLook(p, img.size());
     return img;
 }
 
-// The practice summary: the message window's look, taller, with a white
-// well for the list of missed words (list at 24, 138; 392 x 196).
+// The practice summary: the message window's look, taller, with a well for
+// the list of missed words (list at 24, 138; 392 x 196).
 QImage summaryBackground()
 {
     QImage img = keyedCanvas(440, 400);
     QPainter p(&img);
-    windowBody(p, img.size(), 10);
-    p.fillRect(QRectF(0, 0, 440, 400), Qt::white);
-    QLinearGradient g(0, 0, 0, 30);
-    g.setColorAt(0, kSky);
-    g.setColorAt(1, kSkyDeep);
-    p.fillRect(QRectF(0, 0, 440, 30), g);
-    text(p, QRectF(14, 0, 200, 30), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Varnelo"), latin(14, true), Qt::white);
-    // The caption's tag (label at 285, 38; 141 x 17), as in the message window.
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0xE2, 0xF3, 0xF0));
-    p.drawRoundedRect(QRectF(265, 35, 160, 23), 11.5, 11.5);
-    p.setBrush(kOrange);
-    p.drawEllipse(QPointF(276, 46.5), 3, 3);
-    p.fillRect(QRectF(0, 30, 440, 2), kOrangeSoft);
+    messageLook(p, img.size());
     p.setPen(QPen(kPanelLine, 1.2));
     p.setBrush(QColor(0xF5, 0xF9, 0xFC));
     p.drawRoundedRect(QRectF(18, 132, 404, 208), 10, 10);

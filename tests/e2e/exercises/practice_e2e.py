@@ -163,7 +163,10 @@ def main():
     shutil.copytree(demo_data, os.path.join(tmp, "Varnelo"))
     db = sqlite3.connect(os.path.join(tmp, "Varnelo", "vrnbase.mdb"))
     unit = trim(db.execute("select unitcode from p_unit where unitcode like 'S%'").fetchone()[0])
-    words = [trim(w) for (w,) in db.execute("select word from jwords where S_UNIT like ?", (unit + "%",))][:200]
+    # In the order the exercise reads them, with its own query.
+    rows = db.execute("select * from jwords where S_UNIT like ?", (unit + "%",))
+    column = [d[0].lower() for d in rows.description].index("word")
+    words = [trim(r[column]) for r in rows][:200]
     db.close()
     x = harness.XServer()
     service = None

@@ -3,6 +3,7 @@
 #include "ui/HtmlView.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QEventLoop>
 #include <QList>
 #include <QTimer>
@@ -10,6 +11,7 @@
 #include "support/TestSupport.h"
 
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 // Small helpers for driving exercise windows in a real view. Every wait runs
@@ -31,6 +33,18 @@ inline QVariant Js(HtmlView* view, const QString& script, int timeoutMs = 10000)
     });
     WaitUntil([&] { return state->done; }, timeoutMs);
     return state->value;
+}
+
+// Opens a window as the menu does and waits until both views show their pages.
+template <typename W>
+std::unique_ptr<W> OpenWindow()
+{
+    auto w = std::make_unique<W>();
+    QSignalSpy list(w->selectView(), &HtmlView::pageLoaded);
+    QSignalSpy main(w->mainView(), &HtmlView::pageLoaded);
+    w->Form_Load();
+    EXPECT_TRUE(WaitUntil([&] { return list.count() >= 1 && main.count() >= 1; }));
+    return w;
 }
 
 // Records the system message boxes instead of showing them.

@@ -23,6 +23,7 @@
 #include <memory>
 
 using gui::Js;
+using gui::OpenWindow;
 
 namespace {
 // A recording the player accepts and fails to decode at once: enough to
@@ -43,18 +44,6 @@ QStringList PlayedSounds(const TraceRecording& trace)
         if (o.value("state") == "play")
             out << o.value("name").toString();
     return out;
-}
-
-// Opens a window as the menu does and waits until both views show their pages.
-template <typename W>
-std::unique_ptr<W> OpenWindow()
-{
-    auto w = std::make_unique<W>();
-    QSignalSpy list(w->selectView(), &HtmlView::pageLoaded);
-    QSignalSpy main(w->mainView(), &HtmlView::pageLoaded);
-    w->Form_Load();
-    EXPECT_TRUE(WaitUntil([&] { return list.count() >= 1 && main.count() >= 1; }));
-    return w;
 }
 
 // Clicks row `row` of the unit list and waits for the new exercise page.

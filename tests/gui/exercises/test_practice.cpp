@@ -23,6 +23,7 @@
 #include <memory>
 
 using gui::Js;
+using gui::OpenWindow;
 
 // The learner's results beside the exercises: what is recorded, the summary
 // at the end of a pass, the retry of missed words, the marks in the unit
@@ -42,17 +43,6 @@ void Keep(QWidget* w, const QString& name)
     QDir().mkpath(dir);
     const QRect r = w->frameGeometry();
     QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).save(QDir(dir).filePath(name + ".png"));
-}
-
-template <typename W>
-std::unique_ptr<W> OpenWindow()
-{
-    auto w = std::make_unique<W>();
-    QSignalSpy list(w->selectView(), &HtmlView::pageLoaded);
-    QSignalSpy main(w->mainView(), &HtmlView::pageLoaded);
-    w->Form_Load();
-    EXPECT_TRUE(WaitUntil([&] { return list.count() >= 1 && main.count() >= 1; }));
-    return w;
 }
 
 void ChooseUnit(ExerciseWindow* w, const QString& code)
