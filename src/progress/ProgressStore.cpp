@@ -1,6 +1,7 @@
 #include "ProgressStore.h"
 
 #include "app/Trace.h"
+#include "data/SqliteConnection.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -45,12 +46,6 @@ QStringList CompanionFiles(const QString& path)
     return {path, path + QStringLiteral("-journal"), path + QStringLiteral("-wal"), path + QStringLiteral("-shm")};
 }
 
-QString ConnectionName()
-{
-    static int serial = 0;
-    return QStringLiteral("varnelo-progress-%1").arg(++serial);
-}
-
 // SQLite's own codes for a store that cannot be used as it is (as opposed
 // to a statement that went wrong): permission, busy, locked, read-only, I/O
 // error, corrupt, full, cannot open, not a database. No error at all means a
@@ -71,7 +66,7 @@ QString Text(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
 
 struct ProgressStore::Connection {
     QString path;
-    QString name = ConnectionName();
+    std::unique_ptr<SqliteConnection> connection;
     bool onDisk = false;
 
     explicit Connection(const QString& file)
@@ -84,18 +79,9 @@ struct ProgressStore::Connection {
     }
     ~Connection() { close(); }
 
-    QSqlDatabase db() const { return QSqlDatabase::database(name, false); }
+    QSqlDatabase db() const { return connection ? connection->database() : QSqlDatabase(); }
 
-    void close()
-    {
-        if (!QSqlDatabase::contains(name))
-            return;
-        {
-            QSqlDatabase d = db();
-            d.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
+    void close() { connection.reset(); }
 
     // Opens file (":memory:" for none) and makes sure it holds our tables.
     bool open(const QString& file, QString* why)
@@ -106,14 +92,15 @@ struct ProgressStore::Connection {
             *why = QStringLiteral("its folder cannot be made");
             return false;
         }
-        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        d.setDatabaseName(file);
-        d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
-        if (!d.open()) {
-            *why = d.lastError().text();
+        connection = std::make_unique<SqliteConnection>(file, SqliteConnection::Access::ReadWrite, QStringLiteral("progress"));
+        if (!connection->isOpen()) {
+            *why = connection->error();
             return false;
         }
+        QSqlDatabase d = connection->database();
         QSqlQuery q(d);
+        // Another program's lock is waited for a moment before it counts.
+        q.exec(QStringLiteral("pragma busy_timeout = 2000"));
         // A file that is not a database, or a damaged one, fails here.
         if (!q.exec(QStringLiteral("pragma quick_check")) || !q.next() || q.value(0).toString() != QLatin1String("ok")) {
             *why = q.lastError().isValid() ? q.lastError().text() : QStringLiteral("damaged: ") + q.value(0).toString();
@@ -172,17 +159,20 @@ struct ProgressStore::Connection {
     bool write(const Body& body)
     {
         for (int attempt = 0; attempt < 2; ++attempt) {
-            QSqlDatabase d = db();
             QSqlError error;
-            if (d.isOpen() && d.transaction()) {
-                QSqlQuery q(d);
-                if (body(q, &error) && d.commit())
-                    return true;
-                if (!error.isValid())
+            {
+                QSqlDatabase d = db();
+                if (d.isOpen() && d.transaction()) {
+                    QSqlQuery q(d);
+                    if (body(q, &error) && d.commit())
+                        return true;
+                    if (!error.isValid())
+                        error = d.lastError();
+                    q.finish();
+                    d.rollback();
+                } else {
                     error = d.lastError();
-                d.rollback();
-            } else {
-                error = d.lastError();
+                }
             }
             if (attempt > 0 || !StoreAtFault(error))
                 return false;

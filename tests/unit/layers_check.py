@@ -21,8 +21,8 @@ import sys
 
 LEVEL = {
     "app": 0,
-    "data": 1, "progress": 1,
-    "pages": 2, "codecs": 2,
+    "data": 1,
+    "pages": 2, "codecs": 2, "progress": 2,
     "ui": 3, "audio": 4,
     "online": 5, "lessons": 5, "exercises": 6,
     "startup": 7,

@@ -153,8 +153,8 @@ def main():
     bin_dir, demo_data, key = (os.path.abspath(a) for a in sys.argv[1:4])
     shots = os.path.abspath(sys.argv[4]) if len(sys.argv) > 4 else None
     if not os.path.exists(os.path.join(demo_data, "vrnbase.mdb")):
-        print("no demo data folder in %s: build the content first" % demo_data)
-        return 77
+        print("no demo data folder in %s: the build made none" % demo_data)
+        return 1
     if shots:
         os.makedirs(shots, exist_ok=True)
     program = os.path.join(bin_dir, "varnelo")
