@@ -62,7 +62,7 @@ def open_exercise4(display, trace, devtools):
 
 
 def unit_mark(devtools, unit):
-    return devtools.evaluate(VIEW_LIST, "(function(){var c = document.querySelector(\"td[onclick*='cmd:%s\\x27']\");"
+    return devtools.evaluate(VIEW_LIST, "(function(){var c = document.querySelector(\"td[onclick*='cmd:%s']\");"
                                         "var m = c && c.parentNode.querySelector('[data-progress-mark]');"
                                         "return m ? m.textContent : '';})()" % unit)
 
