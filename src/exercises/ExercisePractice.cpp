@@ -1,6 +1,5 @@
 #include "ExercisePractice.h"
 
-#include "ExerciseWindow.h"
 #include "PracticeContent.h"
 #include "frmPracticeSummary.h"
 #include "ui/HtmlView.h"
@@ -46,10 +45,16 @@ QVariant RunAndWait(HtmlView* view, const QString& script)
 }
 }
 
-ExercisePractice::ExercisePractice(ExerciseWindow* window)
-    : QObject(window), m_window(window), m_session(Progress(), window->exercise())
+ExercisePractice::ExercisePractice(QWidget* window, int exercise, HtmlView* selectView, HtmlView* mainView, RetryStarter startRetry)
+    : QObject(window),
+      m_window(window),
+      m_exercise(exercise),
+      m_selectView(selectView),
+      m_mainView(mainView),
+      m_startRetry(std::move(startRetry)),
+      m_session(Progress(), exercise)
 {
-    connect(window->selectView(), &HtmlView::pageLoaded, this, &ExercisePractice::Refresh);
+    connect(selectView, &HtmlView::pageLoaded, this, &ExercisePractice::Refresh);
     // The watcher is in every document of the exercise page from its start,
     // before the page's own script can run or the learner can answer.
     QWebEngineScript watcher;
@@ -57,8 +62,8 @@ ExercisePractice::ExercisePractice(ExerciseWindow* window)
     watcher.setInjectionPoint(QWebEngineScript::DocumentCreation);
     watcher.setWorldId(QWebEngineScript::ApplicationWorld);
     watcher.setSourceCode(QString::fromUtf8(kPracticeWatchScript));
-    window->mainView()->page()->scripts().insert(watcher);
-    if (IsJudged(window->exercise())) {
+    mainView->page()->scripts().insert(watcher);
+    if (IsJudged(exercise)) {
         m_review = new PictureButton(SkinPicture(QStringLiteral("exam/review0")), SkinPicture(QStringLiteral("exam/review1")),
                                      SkinPicture(QStringLiteral("exam/review2")), window);
         m_review->setObjectName(QStringLiteral("cmdReview"));
@@ -74,7 +79,7 @@ PracticeSeen ExercisePractice::Take()
     // navigation is cancelled; asking again is safe.
     PracticeSeen seen;
     for (int attempt = 0; attempt < 3 && !seen.valid; ++attempt)
-        seen = ReadPracticeSeen(RunAndWait(m_window->mainView(), QString::fromUtf8(kPracticeTakeScript)).toString());
+        seen = ReadPracticeSeen(RunAndWait(m_mainView, QString::fromUtf8(kPracticeTakeScript)).toString());
     if (seen.page != m_page) {
         m_page = seen.page;
         m_picksTaken = 0;
@@ -152,8 +157,7 @@ void ExercisePractice::PassEnded()
     // The summary does not hold up the exercise's own handling: a retry
     // begins when its button has closed it.
     frmPracticeSummary* shown = frmPracticeSummary::Open(summary, m_window);
-    connect(shown, &frmPracticeSummary::retryChosen, m_window,
-            [window = m_window, missed = summary.missed] { window->StartRetry(missed); });
+    connect(shown, &frmPracticeSummary::retryChosen, this, [this, missed = summary.missed] { m_startRetry(missed); });
 }
 
 void ExercisePractice::BeginRetry(const QList<PracticeItem>& items)
@@ -164,21 +168,20 @@ void ExercisePractice::BeginRetry(const QList<PracticeItem>& items)
 
 void ExercisePractice::Refresh()
 {
-    const int exercise = m_window->exercise();
-    m_window->selectView()->page()->runJavaScript(UnitMarksScript(Progress().UnitMarks(exercise), IsJudged(exercise)),
-                                                  QWebEngineScript::ApplicationWorld);
+    m_selectView->page()->runJavaScript(UnitMarksScript(Progress().UnitMarks(m_exercise), IsJudged(m_exercise)),
+                                        QWebEngineScript::ApplicationWorld);
     if (m_review)
-        m_review->setVisible(!Progress().ReviewItems(exercise).isEmpty());
+        m_review->setVisible(!Progress().ReviewItems(m_exercise).isEmpty());
 }
 
 void ExercisePractice::Review()
 {
-    const int exercise = m_window->exercise();
+    const int exercise = m_exercise;
     const QList<PracticeItem> items
         = Progress().ReviewItems(exercise, [exercise](const PracticeItem& i) { return PracticeContent::StillInContent(exercise, i); });
     if (items.isEmpty()) {
         Refresh();
         return;
     }
-    m_window->StartRetry(items);
+    m_startRetry(items);
 }

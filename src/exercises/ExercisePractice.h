@@ -4,9 +4,11 @@
 
 #include <QObject>
 #include <QSet>
+#include <functional>
 
-class ExerciseWindow;
+class HtmlView;
 class PictureButton;
+class QWidget;
 
 // What an exercise window keeps of the learner's practice, beside the
 // exercise itself: it records answers and plays in the progress store, marks
@@ -17,7 +19,10 @@ class PictureButton;
 class ExercisePractice : public QObject {
     Q_OBJECT
 public:
-    explicit ExercisePractice(ExerciseWindow* window);
+    // The window's exercise and views; startRetry practises items again on
+    // the window's exercise page.
+    using RetryStarter = std::function<void(const QList<PracticeItem>&)>;
+    ExercisePractice(QWidget* window, int exercise, HtmlView* selectView, HtmlView* mainView, RetryStarter startRetry);
 
     PracticeSession& session() { return m_session; }
     // The unit an item of the current pass or retry belongs to.
@@ -50,7 +55,11 @@ private:
     // What the watcher of the page has seen since it was last asked.
     PracticeSeen Take();
 
-    ExerciseWindow* m_window;
+    QWidget* m_window;
+    int m_exercise;
+    HtmlView* m_selectView;
+    HtmlView* m_mainView;
+    RetryStarter m_startRetry;
     PracticeSession m_session;
     PictureButton* m_review = nullptr;
     // Exercise 3: the questions of the page answered right so far.

@@ -48,7 +48,8 @@ ExerciseWindow::ExerciseWindow(int exercise, const ExerciseLayout& layout)
     webMain = new HtmlView(objectName(), QStringLiteral("webMain"), this);
     webMain->setGeometry(layout.webMain);
     MakeCloseButton(QRect(layout.imgClose, QSize(48, 48)));
-    m_practice = new ExercisePractice(this);
+    m_practice = new ExercisePractice(this, exercise, webSelect, webMain,
+                                      [this](const QList<PracticeItem>& items) { StartRetry(items); });
 
     connect(webSelect, &HtmlView::commandReceived, this, [this](const QString& command) {
         HandlerScope running(this);
