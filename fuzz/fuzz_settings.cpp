@@ -3,7 +3,7 @@
 // other line over.
 #include "FuzzSupport.h"
 #include "app/SettingsStore.h"
-#include "data/Text.h"
+#include "app/Text.h"
 
 #include <QFile>
 #include <QStringDecoder>
