@@ -1,5 +1,19 @@
 #pragma once
+#include <QByteArray>
 #include <QWebEngineUrlScheme>
+#include <QtGlobal>
+
+// Peer connections may use no UDP at all (no STUN, no TURN over UDP): that
+// traffic passes by every request hook, and no page of the program needs it.
+// The engine reads its switches once, when it starts, so this runs before
+// the application object exists; the switch holds for every profile.
+inline void AddPageEngineSwitches()
+{
+    const QByteArray noUdp = QByteArrayLiteral("--force-webrtc-ip-handling-policy=disable_non_proxied_udp");
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains(noUdp))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.isEmpty() ? noUdp : flags + ' ' + noUdp);
+}
 
 // The two URL schemes of the HTML views, registered before the application
 // object exists (the engine reads the list once):
@@ -15,6 +29,7 @@ inline void RegisterHtmlSchemes()
     if (done)
         return;
     done = true;
+    AddPageEngineSwitches();
 
     QWebEngineUrlScheme cmd(QByteArrayLiteral("cmd"));
     cmd.setSyntax(QWebEngineUrlScheme::Syntax::Path);

@@ -191,14 +191,14 @@ TEST_F(HostileContent, PeerConnectionsGetNowhere)
     EXPECT_EQ(datagrams, 0) << "STUN or TURN over UDP left the page";
     EXPECT_EQ(knocks, 0) << "TURN over TCP left the page";
 
-    // The same attempt in a page of a plain profile does get out: the engine
-    // runs with loopback allowed for peer connections, so the attempt above
-    // was a real one.
+    // The same attempt in a page of a plain profile does get out (over TCP: no
+    // UDP leaves any page of the program's engine): the engine runs with
+    // loopback allowed for peer connections, so the attempt above was real.
     QWebEngineProfile plain;
     QWebEnginePage page(&plain);
     page.setHtml("<html><body>" + PeerConnectionAttempt(udpCanary.localPort(), canary.serverPort()) + "</body></html>",
         QUrl("http://127.0.0.1/"));
-    EXPECT_TRUE(WaitUntil([&] { return datagrams > 0; }, 10000)) << "no attempt reached the listener: the test proves nothing";
+    EXPECT_TRUE(WaitUntil([&] { return datagrams > 0 || knocks > 0; }, 10000)) << "no attempt reached a listener: the test proves nothing";
 }
 
 TEST_F(HostileContent, RulePagesCannotReachOutEither)
