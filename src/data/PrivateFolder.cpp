@@ -84,6 +84,11 @@ QString UserLockFolder()
     return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
 }
 
+ExchangeResult ExchangeFolders(const QString&, const QString&, QString*)
+{
+    return ExchangeResult::NotSupported;
+}
+
 struct ExclusiveFileLock::Impl {
     std::unique_ptr<QLockFile> lock;
 };
@@ -142,11 +147,12 @@ bool ReplaceFolder(const QString& replacement, const QString& target, QString* e
             return true;
     } else {
         // One step: there is never a moment without a data folder.
-        if (renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
+        const ExchangeResult exchanged = ExchangeFolders(replacement, target, error);
+        if (exchanged == ExchangeResult::Exchanged) {
             RemoveTree(replacement);
             return true;
         }
-        if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+        if (exchanged == ExchangeResult::NotSupported) {
             // A file system without the exchange: move the old folder aside
             // first. A start that finds no data folder but such an aside
             // folder puts it back.
@@ -166,6 +172,17 @@ bool ReplaceFolder(const QString& replacement, const QString& target, QString* e
         *error = QStringLiteral("cannot put %1 in place of %2: %3")
                      .arg(replacement, target, QString::fromLocal8Bit(std::strerror(errno)));
     return false;
+}
+
+ExchangeResult ExchangeFolders(const QString& a, const QString& b, QString* error)
+{
+    if (renameat2(AT_FDCWD, Native(a).constData(), AT_FDCWD, Native(b).constData(), RENAME_EXCHANGE) == 0)
+        return ExchangeResult::Exchanged;
+    const int e = errno;
+    if (error)
+        *error = QStringLiteral("cannot exchange %1 and %2: %3").arg(a, b, QString::fromLocal8Bit(std::strerror(e)));
+    errno = e;
+    return e == EINVAL || e == ENOSYS || e == EOPNOTSUPP ? ExchangeResult::NotSupported : ExchangeResult::Failed;
 }
 
 QString UserLockFolder()

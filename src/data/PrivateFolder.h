@@ -34,6 +34,11 @@ bool RemoveTree(const QString& path);
 // swap places in one step where the file system allows it, and the old
 // folder is removed afterwards. False (target untouched) when it cannot.
 bool ReplaceFolder(const QString& replacement, const QString& target, QString* error = nullptr);
+// Exchanges two existing entries in one step (neither is ever missing).
+// NotSupported: the file system cannot do it, nothing changed; the caller
+// then takes two renames and must be able to undo them after a crash.
+enum class ExchangeResult { Exchanged, NotSupported, Failed };
+ExchangeResult ExchangeFolders(const QString& a, const QString& b, QString* error = nullptr);
 // Renames a folder; false when the target exists.
 bool RenameFolder(const QString& from, const QString& to);
 

@@ -94,6 +94,37 @@ int OpenFolder(const std::string& folder, std::string* error)
     return fd;
 }
 
+// The gate every entry passes, whether it is only looked at or written: the
+// entry count, the entry itself, and the declared sizes against the limits.
+// On success the entry is counted into *count and *declared.
+Result AdmitEntry(struct archive_entry* entry, std::uint64_t* count, std::uint64_t* declared, const Limits& limits,
+                  std::string* error)
+{
+    if (++*count > limits.maxEntries)
+        return Fail(kRefused, error, "refusing an archive of more than " + std::to_string(limits.maxEntries) + " entries");
+    const std::string refusal = RefusalOf(entry);
+    if (!refusal.empty())
+        return Fail(kRefused, error, "refusing " + refusal);
+    const std::uint64_t size = std::uint64_t(archive_entry_size(entry));
+    if (size > limits.maxTotalBytes - *declared)
+        return Fail(kRefused, error, "refusing " + NameOf(entry) + ": the archive would unpack to more than "
+                                         + std::to_string(limits.maxTotalBytes) + " bytes");
+    *declared += size;
+    if (BeyondRatio(*declared, limits))
+        return Fail(kRefused, error, "refusing " + NameOf(entry) + ": the archive expands more than "
+                                         + std::to_string(limits.maxRatio) + " times its size");
+    return kOk;
+}
+
+// What the entry's permissions become on disk: whatever the archive says,
+// folders are 0755 and files 0644, or 0755 when the archive makes them
+// executable for their owner. Nothing the package brings is writable by others.
+void NormalisePermissions(struct archive_entry* entry)
+{
+    const bool folder = archive_entry_filetype(entry) == AE_IFDIR;
+    archive_entry_set_perm(entry, folder || (archive_entry_perm(entry) & S_IXUSR) ? 0755 : 0644);
+}
+
 Result Extract(const OpenArchive& open, std::vector<Entry>* entries, std::string* error, const Progress& progress,
                const Limits& limits)
 {
@@ -106,20 +137,14 @@ Result Extract(const OpenArchive& open, std::vector<Entry>* entries, std::string
     archive_write_disk_set_standard_lookup(disk);
 
     Result result = kOk;
-    std::uint64_t count = 0, written = 0;
+    std::uint64_t count = 0, declared = 0, written = 0;
     struct archive_entry* entry = nullptr;
     int r;
     while ((r = archive_read_next_header(a, &entry)) == ARCHIVE_OK) {
-        if (++count > limits.maxEntries) {
-            result = Fail(kRefused, error, "refusing an archive of more than " + std::to_string(limits.maxEntries) + " entries");
-            break;
-        }
         // Checked again: the archive is read a second time and could differ.
-        const std::string refusal = RefusalOf(entry);
-        if (!refusal.empty()) {
-            result = Fail(kRefused, error, "refusing " + refusal);
+        if ((result = AdmitEntry(entry, &count, &declared, limits, error)) != kOk)
             break;
-        }
+        NormalisePermissions(entry);
         if (entries)
             entries->push_back({archive_entry_pathname(entry), archive_entry_filetype(entry) == AE_IFDIR,
                                 archive_entry_size(entry)});
@@ -212,31 +237,12 @@ Result CheckEntries(const OpenArchive& open, std::vector<Entry>* entries, std::s
     if (entries)
         entries->clear();
     Result result = kOk;
-    std::uint64_t count = 0, total = 0;
+    std::uint64_t count = 0, declared = 0;
     struct archive_entry* entry = nullptr;
     int r;
     while ((r = archive_read_next_header(a, &entry)) == ARCHIVE_OK) {
-        if (++count > limits.maxEntries) {
-            result = Fail(kRefused, error, "refusing an archive of more than " + std::to_string(limits.maxEntries) + " entries");
+        if ((result = AdmitEntry(entry, &count, &declared, limits, error)) != kOk)
             break;
-        }
-        const std::string refusal = RefusalOf(entry);
-        if (!refusal.empty()) {
-            result = Fail(kRefused, error, "refusing " + refusal);
-            break;
-        }
-        const std::uint64_t size = std::uint64_t(archive_entry_size(entry));
-        if (size > limits.maxTotalBytes - total) {
-            result = Fail(kRefused, error, "refusing " + NameOf(entry) + ": the archive would unpack to more than "
-                                               + std::to_string(limits.maxTotalBytes) + " bytes");
-            break;
-        }
-        total += size;
-        if (BeyondRatio(total, limits)) {
-            result = Fail(kRefused, error, "refusing " + NameOf(entry) + ": the archive expands more than "
-                                               + std::to_string(limits.maxRatio) + " times its size");
-            break;
-        }
         if (entries)
             entries->push_back({archive_entry_pathname(entry), archive_entry_filetype(entry) == AE_IFDIR,
                                 archive_entry_size(entry)});

@@ -72,9 +72,10 @@ enum class Passes {
 };
 
 // Creates folder (and its parents) and unpacks into it, refusing as
-// RefusalOf and the limits say; the entries unpacked in *entries. File modes
-// of the archive are kept (an executable stays executable). A folder that is
-// a link is never entered.
+// RefusalOf and the limits say; the entries unpacked in *entries. Modes are
+// normalised: folders 0755, files 0644, or 0755 when the archive marks them
+// executable (an executable stays executable, nothing is writable by others).
+// A folder that is a link is never entered.
 Result Unpack(const OpenArchive& open, const std::string& folder, std::vector<Entry>* entries, std::string* error,
               const Progress& progress = nullptr, Passes passes = Passes::CheckThenWrite,
               const Limits& limits = BuildLimits());

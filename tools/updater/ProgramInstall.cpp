@@ -4,6 +4,7 @@
 
 #include "app/FileVersion.h"
 #include "app/VersionRules.h"
+#include "data/PrivateFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,18 +64,13 @@ QSet<QString> ManifestOf(const QString& root)
     return listed;
 }
 
-// 0 when a and b have changed places in one step, else the error number.
-int Exchange(const QString& a, const QString& b, QString* error)
+// A folder of this user at path itself, not a link: only such a folder is
+// moved into an installation's place.
+bool IsOurs(const QString& path)
 {
-    if (::renameat2(AT_FDCWD, Native(a).constData(), AT_FDCWD, Native(b).constData(), RENAME_EXCHANGE) == 0)
-        return 0;
-    const int e = errno;
-    Fail(error, QStringLiteral("cannot exchange %1 and %2: %3").arg(a, b, QString::fromLocal8Bit(std::strerror(e))));
-    return e;
+    const FolderState state = InspectFolder(path);
+    return state == FolderState::Private || state == FolderState::OpenToOthers;
 }
-
-// The file system cannot exchange two folders in one step.
-bool NoExchange(int e) { return e == EINVAL || e == ENOSYS || e == ENOTSUP; }
 } // namespace
 
 QString ProgramIn(const QString& root) { return QDir(root).filePath(QStringLiteral("bin/varnelo")); }
@@ -113,32 +110,67 @@ void Recover(const Places& places)
 {
     if (places.root.isEmpty())
         return;
+    // Beside an installation in a folder others can write, anything at these
+    // names may have been planted: it is looked at, never followed, and only
+    // a folder of ours is ever moved into place. RemoveTree removes a link
+    // itself, not what it points to.
     // Only a two-step swap (on a file system without the atomic exchange)
     // can leave the installation moved aside.
-    if (!QFileInfo::exists(places.root) && QFileInfo(places.previous).isDir())
-        QDir().rename(places.previous, places.root);
-    if (QFileInfo::exists(places.staging))
-        QDir(places.staging).removeRecursively();
-    if (QFileInfo::exists(places.previous) && QFileInfo::exists(places.root))
-        QDir(places.previous).removeRecursively();
+    if (InspectFolder(places.root) == FolderState::Missing && IsOurs(places.previous))
+        RenameFolder(places.previous, places.root);
+    RemoveTree(places.staging);
+    if (InspectFolder(places.root) != FolderState::Missing)
+        RemoveTree(places.previous);
 }
 
 bool UnpackToStaging(const QString& package, const Places& places, std::vector<archive_unpack::Entry>* entries,
                      QString* error, const archive_unpack::Progress& progress)
 {
-    if (QFileInfo::exists(places.staging) && !QDir(places.staging).removeRecursively())
+    if (!RemoveTree(places.staging))
         return Fail(error, QStringLiteral("cannot clear %1").arg(places.staging));
+    // Made here, as a new folder: whatever appears at the name meanwhile makes
+    // this fail instead of being unpacked into.
+    if (!MakePrivateFolder(places.staging))
+        return Fail(error, QStringLiteral("cannot create %1").arg(places.staging));
+
+    // The same checks as the content package's stub: the whole compressed
+    // stream with its checksums, its size and expansion, before anything is
+    // written; then every entry again as it is written.
+    const int fd = ::open(Native(package).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        RemoveTree(places.staging);
+        return Fail(error, QStringLiteral("cannot read %1").arg(package));
+    }
+    const archive_unpack::Limits limits = archive_unpack::BuildLimits(std::uint64_t(st.st_size));
+    std::string why;
+    const archive_unpack::Result stream =
+        archive_unpack::CheckCompressedStream({fd, 0, std::uint64_t(st.st_size)}, limits, &why);
+    ::close(fd);
+    if (stream != archive_unpack::kOk) {
+        RemoveTree(places.staging);
+        return Fail(error, QString::fromStdString(why));
+    }
+
     const std::string path = Native(package).toStdString();
     const archive_unpack::OpenArchive open = [path](std::string* why) {
         return archive_unpack::OpenArchiveFile(path, why);
     };
-    std::string why;
     // The staging folder is the updater's own and goes on a refusal: one pass.
     if (archive_unpack::Unpack(open, Native(places.staging).toStdString(), entries, &why, progress,
-                               archive_unpack::Passes::CheckWhileWriting)
+                               archive_unpack::Passes::CheckWhileWriting, limits)
         != archive_unpack::kOk) {
-        QDir(places.staging).removeRecursively();
+        RemoveTree(places.staging);
         return Fail(error, QString::fromStdString(why));
+    }
+    // The new installation gets the old one's mode, never wider than 0755.
+    struct stat root {};
+    const mode_t mode = ::stat(Native(places.root).constData(), &root) == 0 ? (root.st_mode & 0755) : 0755;
+    if (::chmod(Native(places.staging).constData(), mode) != 0) {
+        RemoveTree(places.staging);
+        return Fail(error, QStringLiteral("cannot set the mode of %1").arg(places.staging));
     }
     return true;
 }
@@ -167,18 +199,24 @@ bool CheckStaging(const Places& places, const std::vector<archive_unpack::Entry>
 
 bool SwapIn(const Places& places, QString* error)
 {
-    const int e = Exchange(places.staging, places.root, error);
-    if (e == 0)
-        return QDir().rename(places.staging, places.previous)
+    if (!IsOurs(places.staging))
+        return Fail(error, QStringLiteral("%1 is not the updater's own folder").arg(places.staging));
+    // Something planted where the old installation is to wait goes first, so
+    // the rename below never lands inside it.
+    if (!RemoveTree(places.previous))
+        return Fail(error, QStringLiteral("cannot clear %1").arg(places.previous));
+    const ExchangeResult e = ExchangeFolders(places.staging, places.root, error);
+    if (e == ExchangeResult::Exchanged)
+        return RenameFolder(places.staging, places.previous)
                || Fail(error, QStringLiteral("cannot move the old installation to %1").arg(places.previous));
-    if (!NoExchange(e))
+    if (e == ExchangeResult::Failed)
         return false;
     // No atomic exchange here: two renames, which Recover undoes when the
     // updater is stopped between them.
-    if (!QDir().rename(places.root, places.previous))
+    if (!RenameFolder(places.root, places.previous))
         return Fail(error, QStringLiteral("cannot move %1 aside").arg(places.root));
-    if (!QDir().rename(places.staging, places.root)) {
-        QDir().rename(places.previous, places.root);
+    if (!RenameFolder(places.staging, places.root)) {
+        RenameFolder(places.previous, places.root);
         return Fail(error, QStringLiteral("cannot move the new installation to %1").arg(places.root));
     }
     return true;
@@ -186,23 +224,26 @@ bool SwapIn(const Places& places, QString* error)
 
 bool SwapBack(const Places& places, QString* error)
 {
-    const int e = Exchange(places.previous, places.root, error);
-    if (e == 0) {
-        QDir(places.previous).removeRecursively();
+    if (!IsOurs(places.previous))
+        return Fail(error, QStringLiteral("%1 is not the old installation").arg(places.previous));
+    const ExchangeResult e = ExchangeFolders(places.previous, places.root, error);
+    if (e == ExchangeResult::Exchanged) {
+        RemoveTree(places.previous);
         return true;
     }
-    if (!NoExchange(e))
+    if (e == ExchangeResult::Failed)
         return false;
-    const QString failed = places.root + QStringLiteral(".update-failed");
-    if (!QDir().rename(places.root, failed) || !QDir().rename(places.previous, places.root))
+    const QString failed = MakePrivateSibling(places.root, QStringLiteral("update-failed"));
+    if (failed.isEmpty() || !QDir().rmdir(failed) || !RenameFolder(places.root, failed)
+        || !RenameFolder(places.previous, places.root))
         return Fail(error, QStringLiteral("cannot put the old installation back"));
-    QDir(failed).removeRecursively();
+    RemoveTree(failed);
     return true;
 }
 
 void DropPrevious(const Places& places)
 {
-    QDir(places.previous).removeRecursively();
+    RemoveTree(places.previous);
 }
 
 bool IsProgramRunning(const QString& programPath)

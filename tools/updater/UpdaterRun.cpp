@@ -6,6 +6,7 @@
 #include "app/AppValues.h"
 #include "ui/OpenUrlInBrowser.h"
 #include "data/PackageSignature.h"
+#include "install/OffThread.h"
 #include "app/FileVersion.h"
 #include "online/OnlineNetwork.h"
 #include "online/ServiceChannel.h"
@@ -180,7 +181,8 @@ int RunUpdater(const UpdaterRequest& request, frmUpdater& window, UpdaterLog& lo
     log.Line(QStringLiteral("downloaded %1 bytes").arg(QFileInfo(package).size()));
 
     window.ShowStep(QStringLiteral("正在核對新版程式的簽章…"), 77);
-    if (!VerifyPackageSignature(package, &error)) {
+    // Off the window thread, so the updater's window stays alive meanwhile.
+    if (!WaitOffThread<bool>([&] { return VerifyPackageSignature(package, &error); })) {
         QFile::remove(package);
         QFile::remove(package + QStringLiteral(".sig"));
         return Failed(window, log, kRejected, QStringLiteral("新版程式的簽章不符，已經丟棄"), error);

@@ -7,6 +7,7 @@
 #include "frmUpdater.h"
 
 #include "app/AppValues.h"
+#include "data/PrivateFolder.h"
 #include "online/OnlineNetwork.h"
 
 #include <QApplication>
@@ -22,6 +23,13 @@ int main(int argc, char* argv[])
     app.setApplicationName(QStringLiteral("varnelo-updater"));
     InitGlobalValues();
     const QString folder = QCoreApplication::applicationDirPath();
+    // The updater trusts setup.txt and its downloads only in a folder nobody
+    // else can write; the program starts it from such a one.
+    if (InspectFolder(folder) != FolderState::Private) {
+        std::fprintf(stderr, "varnelo-updater: %s is not a private folder of this user; refusing to run\n",
+                     folder.toLocal8Bit().constData());
+        return kUsage;
+    }
     UpdaterLog log(folder);
 
     QCommandLineParser parser;

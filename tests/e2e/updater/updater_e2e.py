@@ -21,6 +21,8 @@ import subprocess
 import sys
 import tarfile
 import tempfile
+import threading
+import http.server
 import time
 
 OLD, NEW, BROKEN = "2.0.0.0", "2.1.0.0", "2.2.0.0"
@@ -87,6 +89,52 @@ def read_cache_value(build, name):
     raise RuntimeError(name + " not in CMakeCache.txt")
 
 
+def endless_host():
+    """An update host that offers 2.1.0 and then sends a package that never ends.
+    Returns (host:port, a function giving the bytes sent so far)."""
+    sent = [0]
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        protocol_version = "HTTP/1.0"
+
+        def do_POST(self):
+            self.rfile.read(int(self.headers.get("Content-Length", "0")))
+            body = b"OK_2.1.0"
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        def do_GET(self):
+            self.send_response(200)
+            self.end_headers()
+            block = b"\0" * 65536
+            try:
+                while sent[0] < 1 << 33:
+                    self.wfile.write(block)
+                    sent[0] += len(block)
+            except OSError:
+                pass
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return "127.0.0.1:%d" % server.server_address[1], lambda: sent[0], server
+
+
+def make_bomb_tree(env, zeros):
+    """A tree that is nearly all zeros: its package expands far beyond any real one."""
+    tree = env.path("tree-bomb")
+    shutil.rmtree(tree, ignore_errors=True)
+    os.makedirs(os.path.join(tree, "bin"))
+    shutil.copy(env.fake("v2"), os.path.join(tree, "bin", "varnelo"))
+    with open(os.path.join(tree, "bin", "zeros.bin"), "wb") as f:
+        f.truncate(zeros)
+    return tree
+
+
 def make_tree(env, name, fake, extra_bytes=0):
     """A stand-in install tree: the fake program as bin/varnelo, the real updater, some data."""
     tree = env.path("tree-" + name)
@@ -142,19 +190,20 @@ class Updater:
             f.write(app_folder.encode() + b"\r\n")
         self.report = os.path.join(self.folder, "started.txt")
 
-    def env(self):
+    def env(self, extra=None):
         e = dict(os.environ, QT_QPA_PLATFORM="offscreen", VARNELO_AUTO_ANSWER="OK", VARNELO_NO_BROWSER="1",
                  VARNELO_FAKE_REPORT=self.report, VARNELO_UPDATER_FIRST_START_MS="3000",
                  HOME=self.folder, TMPDIR=self.folder, XDG_RUNTIME_DIR=self.folder)
         e.pop("VARNELO_TRACE", None)
+        e.update(extra or {})
         return e
 
-    def start(self, mode, host, prefix=()):
-        return subprocess.Popen(list(prefix) + [os.path.join(self.folder, "updater"), mode, host], env=self.env(),
+    def start(self, mode, host, prefix=(), extra=None):
+        return subprocess.Popen(list(prefix) + [os.path.join(self.folder, "updater"), mode, host], env=self.env(extra),
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
-    def run(self, mode, host, prefix=()):
-        p = self.start(mode, host, prefix)
+    def run(self, mode, host, prefix=(), extra=None):
+        p = self.start(mode, host, prefix, extra)
         _, err = p.communicate(timeout=120)
         return p.returncode, err.decode(errors="replace")
 
@@ -268,6 +317,62 @@ def run(env, a):
     check(snapshot(root) == old_state, "failed first start: the old installation is back, unchanged")
     check(u.started() == [BROKEN, OLD], "failed first start: the new program tried, then the old one started",
           str(u.started()))
+
+    # Hostile packages and hosts: refused early, nothing left behind.
+    install(old_pkg, root)
+    bomb_pkg = make_package(env, make_bomb_tree(env, 400 << 20), "bomb")
+    host = env.serve(bomb_pkg, "2.1.0")
+    u = Updater(env, "bomb", os.path.join(root, "bin"))
+    rc, err = u.run("vrn_updater", host)
+    check(rc == 3 and "expands more than" in u.log(), "bomb: refused by its expansion", "rc=%s\n%s%s" % (rc, err, u.log()))
+    check(snapshot(root) == old_state and not os.path.exists(root + ".update-new"),
+          "bomb: nothing unpacked, the installation unchanged")
+    host = env.serve(new_pkg, "2.1.0")
+    u = Updater(env, "oversize", os.path.join(root, "bin"))
+    rc, err = u.run("vrn_updater", host, extra={"VARNELO_DOWNLOAD_MAX_BYTES": str(os.path.getsize(new_pkg) // 2)})
+    check(rc == 2 and snapshot(root) == old_state, "oversize package: stopped, the installation unchanged",
+          "rc=%s\n%s%s" % (rc, err, u.log()))
+    check(not [n for n in os.listdir(u.folder) if n.startswith("vrnprog")],
+          "oversize package: nothing of it left", str(os.listdir(u.folder)))
+    endless, sent, server = endless_host()
+    u = Updater(env, "endless", os.path.join(root, "bin"))
+    cap = 4 << 20
+    rc, err = u.run("vrn_updater", endless, extra={"VARNELO_DOWNLOAD_MAX_BYTES": str(cap)})
+    server.shutdown()
+    check(rc == 2 and sent() < 16 * cap, "endless download: stopped near the cap (%d bytes sent)" % sent(),
+          "rc=%s\n%s%s" % (rc, err, u.log()))
+    check(not [n for n in os.listdir(u.folder) if n.startswith("vrnprog")],
+          "endless download: nothing of it left", str(os.listdir(u.folder)))
+
+    # Links planted beside an installation in a folder everybody may write
+    # (sticky, like /tmp) by another user: never followed, never emptied.
+    victims = {}
+    for name in ("update-new", "update-old"):
+        victim = env.path("victim-" + name)
+        os.makedirs(victim, exist_ok=True)
+        with open(os.path.join(victim, "precious.txt"), "w") as f:
+            f.write("keep " + name)
+        victims[name] = victim
+    parent = os.path.dirname(root)
+    os.chmod(parent, 0o1777)
+    for name, victim in victims.items():
+        link = root + "." + name
+        os.symlink(victim, link)
+        if os.geteuid() == 0:
+            os.lchown(link, 65534, 65534)
+    host = env.serve(new_pkg, "2.1.0")
+    u = Updater(env, "planted", os.path.join(root, "bin"))
+    rc, err = u.run("vrn_updater", host)
+    os.chmod(parent, 0o755)
+    for name, victim in victims.items():
+        check(os.listdir(victim) == ["precious.txt"] and open(os.path.join(victim, "precious.txt")).read() == "keep " + name,
+              "planted link at .%s: the folder it points to is untouched" % name)
+        if os.path.islink(root + "." + name):
+            os.remove(root + "." + name)
+    if os.geteuid() == 0:
+        check(rc == 0 and snapshot(root) == new_state, "planted links: the update still went through",
+              "rc=%s\n%s%s" % (rc, err, u.log()))
+    install(old_pkg, root)
 
     # Reinstall: the learner is sent to the web site; nothing is downloaded.
     u = Updater(env, "reinstall", os.path.join(root, "bin"))
