@@ -100,6 +100,28 @@ void BM_CurlAndTar(benchmark::State& state)
     }
 }
 
+// The repair check of every start on an intact data folder: the complete
+// mark and the database check, first with nothing remembered (the first
+// start after an update) and then as every later start finds it.
+QString g_intactFolder;
+
+void BM_RepairCheck(benchmark::State& state, bool remembered)
+{
+    const QString record = g_intactFolder + QStringLiteral("/vrndata.checked");
+    for (auto _ : state) {
+        if (!remembered) {
+            state.PauseTiming();
+            QFile::remove(record);
+            state.ResumeTiming();
+        }
+        QString why;
+        if (!IsDataFolderComplete(g_intactFolder, &why)) {
+            state.SkipWithError(why.toStdString().c_str());
+            break;
+        }
+    }
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> seconds;
@@ -166,8 +188,21 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("update/curl+tar/" + std::to_string(round)).c_str(), BM_CurlAndTar)
             ->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
     }
+    g_intactFolder = FreshFolder("intact");
+    QString why;
+    if (!UnpackContentPackage(package, g_dir->filePath(QStringLiteral("vrndata.exe")), g_intactFolder, &why)) {
+        std::fprintf(stderr, "cannot unpack the demo package: %s\n", qPrintable(why));
+        return 1;
+    }
+    benchmark::RegisterBenchmark("start/repair-check/full", BM_RepairCheck, false)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("start/repair-check/remembered", BM_RepairCheck, true)->Unit(benchmark::kMicrosecond);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double fullCheck = reporter.seconds["start/repair-check/full"];
+    const double rememberedCheck = reporter.seconds["start/repair-check/remembered"];
+    if (fullCheck > 0 && rememberedCheck > 0)
+        std::printf("\nrepair check on an intact data folder: remembered %.3f ms, full %.3f ms, ratio %.3f\n",
+                    rememberedCheck / 1000, fullCheck / 1000, rememberedCheck / fullCheck);
 
     double ours = 0, baseline = 0;
     for (const auto& [name, time] : reporter.seconds) {

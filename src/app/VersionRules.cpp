@@ -10,7 +10,9 @@ namespace {
 // texts; or no parts at all when one is not a decimal number.
 QStringList NumericParts(const QString& version)
 {
-    QStringList parts = version.split(QLatin1Char('.'));
+    // Answers of the service may come with blanks or a line end around the
+    // version (" 3.0.0 ", "2.1.0\r\n"); they are no part of it.
+    QStringList parts = version.trimmed().split(QLatin1Char('.'));
     for (QString& part : parts) {
         if (part.isEmpty())
             return {};

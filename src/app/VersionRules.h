@@ -6,7 +6,8 @@
 // as newer than 2.305.117 and a learner would be offered a downgrade at
 // every start.
 
-// True when candidate is a later version than current. A missing part counts
+// True when candidate is a later version than current. Blanks and line ends
+// around a version are left out before it is read. A missing part counts
 // as 0 (2.1 equals 2.1.0). A candidate with a part that is not a decimal
 // number (an empty text, "2.x.1", an error page) counts as "0", below every
 // real version; a current version with such a part counts as "0" as well.

@@ -6,12 +6,14 @@
 #include "ui/Forms.h"
 #include "app/Trace.h"
 #include "data/FileHelpers.h"
+#include "install/WorkFolder.h"
 #include "ui/SkinnedWindow.h"
 
 #include <QAudioOutput>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QTimer>
@@ -85,12 +87,17 @@ QString frmMediaPlayer::ScrambledSoundPath(const QString& name)
 
 QString frmMediaPlayer::NewPlayableCopyPath()
 {
+    // The copy is plain sound other users of a shared TMP must not read, so it
+    // goes into the program's private working folder (empty: no copy, no sound).
+    const QString work = WorkFolder();
+    if (work.isEmpty())
+        return QString();
     // Two requests in the same second share the time part of the stamp; an
     // existing name would be another call's copy, which is not ours to replace.
     QString path;
     do {
-        path = App().TempFolder + PathSep() + QStringLiteral("vrn_sound") + NewUniqueStamp() + QStringLiteral(".mp3");
-    } while (QFile::exists(path));
+        path = work + PathSep() + QStringLiteral("vrn_sound") + NewUniqueStamp() + QStringLiteral(".mp3");
+    } while (QFileInfo::exists(path) || QFileInfo(path).isSymLink());
     return path;
 }
 
@@ -102,6 +109,8 @@ void frmMediaPlayer::PlaySoundDecode(const QString& name)
     if (!CheckFileExists(source))
         return;
     const QString target = NewPlayableCopyPath();
+    if (target.isEmpty())
+        return;
     if (!DecodeSoundFile(source, target)) {
         QFile::remove(target);
         return;

@@ -39,6 +39,12 @@ QString GetServerDataVersion(const QString& courseId)
     return answer ? *answer : kConnectFailed;
 }
 
+namespace {
+QString g_lastServerVersion;
+}
+
+QString LastServerDataVersion() { return g_lastServerVersion; }
+
 DataVersionVerdict JudgeDataVersion(const std::optional<QString>& installed, const QString& server)
 {
     // Offline, nobody knows of newer content: claiming there is some and then
@@ -47,8 +53,10 @@ DataVersionVerdict JudgeDataVersion(const std::optional<QString>& installed, con
         return DataVersionVerdict::ServerUnknown;
     if (!installed)
         return DataVersionVerdict::Missing;
-    // The answer is compared whole: a trailing line break is a different version.
-    return *installed == server ? DataVersionVerdict::Current : DataVersionVerdict::Outdated;
+    // A line end or blanks around the answer are no part of the version: taken
+    // whole, an answer of "2.1.0\r\n" would never match, and every start would
+    // download the same content again.
+    return TrimBlanks(*installed) == server.trimmed() ? DataVersionVerdict::Current : DataVersionVerdict::Outdated;
 }
 
 namespace {
@@ -67,7 +75,9 @@ bool CheckDataVersion(const QString& courseId)
     else
         QDir().mkpath(folder);
 
-    switch (JudgeDataVersion(installed, GetServerDataVersion(courseId))) {
+    const QString server = GetServerDataVersion(courseId);
+    g_lastServerVersion = server == kConnectFailed ? QString() : server.trimmed();
+    switch (JudgeDataVersion(installed, server)) {
     case DataVersionVerdict::Current:
     case DataVersionVerdict::ServerUnknown:
         return true;

@@ -16,8 +16,13 @@ std::optional<QString> ReadDataVersionLine(const QString& path);
 // The content version the web service reports for courseId, unchanged, or
 // "ERR_CONNECT_FAILED" when the service is unreachable.
 QString GetServerDataVersion(const QString& courseId);
+// The version the last CheckDataVersion heard from the service, trimmed;
+// empty before any check or when the service could not be reached. The
+// download installs a package only when it carries this version.
+QString LastServerDataVersion();
 
-// What the check concludes from the installed and the server's version.
+// What the check concludes from the installed and the server's version. Both
+// are compared without blanks and line ends around them.
 enum class DataVersionVerdict {
     Current,        // nothing to show or download
     Outdated,       // message "4006", then the download

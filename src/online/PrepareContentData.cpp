@@ -5,6 +5,12 @@
 #include "app/RegularFile.h"
 #include "ui/SystemBox.h"
 #include "app/Trace.h"
+#include "app/VersionRules.h"
+#include "ContentVersion.h"
+#include "install/FileStamp.h"
+#include "install/OffThread.h"
+#include "install/PrivateFiles.h"
+#include "install/WorkFolder.h"
 #include "data/ContentManifest.h"
 #include "data/DatabaseIntegrity.h"
 #include "data/FileHelpers.h"
@@ -71,28 +77,50 @@ bool WriteFile(const QString& path, const QByteArray& bytes)
 // Unpacks into staging and checks the result; does not touch destination.
 bool FillStaging(const QString& package, const QString& runCopy, const QString& staging, QString* error)
 {
+    // A run copy left by a run that was cut short goes; removing an entry
+    // never follows it, and the copy is then made as a new file.
     QFile::remove(runCopy);
-    if (!QFile::copy(package, runCopy))
+    if (!CopyToNewFile(package, runCopy, true))
         return Fail(error, QStringLiteral("cannot copy the package to ") + runCopy);
-    QFile::setPermissions(runCopy, QFile::permissions(runCopy) | QFile::ExeOwner | QFile::ReadOwner | QFile::WriteOwner);
     // What runs must be what was verified, not whatever the package path
     // holds by the time the copy is made.
     QString why;
-    if (!VerifyFileSignature(runCopy, package + QStringLiteral(".sig"), &why)) {
+    // Hashing runs off the window thread: the please-wait box stays alive.
+    if (!WaitOffThread<bool>([&] { return VerifyFileSignature(runCopy, package + QStringLiteral(".sig"), &why); })) {
         QFile::remove(runCopy);
         return Fail(error, QStringLiteral("package signature rejected: ") + why);
     }
     if (!RunHiddenAndWait(runCopy, {QStringLiteral("-d") + staging + PathSep()}, error))
         return false;
+    // The data folder is the learner's alone, whatever mode the package gave
+    // the folder it was unpacked into.
+    if (!QFile::setPermissions(staging, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        return Fail(error, QStringLiteral("cannot close the unpacked folder to others"));
 
     QFile manifestFile(staging + PathSep() + QLatin1String(content_manifest::kFileName));
     if (!manifestFile.open(QIODevice::ReadOnly))
         return Fail(error, QStringLiteral("the package carries no manifest"));
     const QByteArray manifest = manifestFile.readAll();
     manifestFile.close();
-    if (!content_manifest::Check(staging, manifest, &why))
+    if (!WaitOffThread<bool>([&] { return content_manifest::Check(staging, manifest, &why); }))
         return Fail(error, QStringLiteral("the unpacked content does not match its manifest: ") + why);
     return true;
+}
+
+// Why the unpacked package in staging may not replace the content of
+// destination, or empty when it may.
+QString WhyNotAnUpgrade(const QString& staging, const QString& destination, const DownloadedContent& download)
+{
+    const QString versionFile = QStringLiteral("vrndata.ver");
+    const std::optional<QString> packaged = ReadDataVersionLine(staging + PathSep() + versionFile);
+    if (!packaged || packaged->isEmpty())
+        return QStringLiteral("the package names no content version");
+    if (!download.announcedVersion.isEmpty() && !IsSameVersion(*packaged, download.announcedVersion))
+        return QStringLiteral("the package holds version %1, not the announced %2").arg(*packaged, download.announcedVersion);
+    const std::optional<QString> installed = ReadDataVersionLine(destination + PathSep() + versionFile);
+    if (installed && !IsNewerVersion(*packaged, *installed))
+        return QStringLiteral("the package's version %1 is not newer than the installed %2").arg(*packaged, *installed);
+    return QString();
 }
 
 bool ReadPrivateFile(const QString& path, QByteArray* bytes)
@@ -179,7 +207,8 @@ QString InstalledPackagePath()
     return ContentPackageFolder() + PathSep() + QStringLiteral("vrndata.giz");
 }
 
-bool UnpackContentPackage(const QString& package, const QString& runCopy, const QString& destination, QString* error)
+bool UnpackContentPackage(const QString& package, const QString& runCopy, const QString& destination, QString* error,
+                          DownloadedContent* download)
 {
     QString why;
     const auto failed = [&](const QString& reason) {
@@ -188,7 +217,7 @@ bool UnpackContentPackage(const QString& package, const QString& runCopy, const 
     };
     if (!CheckFileExists(package))
         return failed(QStringLiteral("package missing: ") + package);
-    if (!VerifyPackageSignature(package, &why))
+    if (!WaitOffThread<bool>([&] { return VerifyPackageSignature(package, &why); }))
         return failed(QStringLiteral("package signature rejected: ") + why);
 
     QDir().mkpath(FolderOf(destination));
@@ -197,6 +226,12 @@ bool UnpackContentPackage(const QString& package, const QString& runCopy, const 
         return failed(QStringLiteral("cannot create a staging folder beside ") + destination);
 
     bool ok = FillStaging(package, runCopy, staging, &why);
+    QFile::remove(runCopy);
+    if (ok && download) {
+        why = WhyNotAnUpgrade(staging, destination, *download);
+        ok = why.isEmpty();
+        download->refusedAsNotNewer = !ok;
+    }
     if (ok) {
         // The learner's settings move with the folder; a settings file that
         // the package might carry does not replace them.
@@ -227,11 +262,30 @@ bool UnpackContentPackage(const QString& package, const QString& runCopy, const 
 
 bool IsDataFolderComplete(const QString& folder, QString* why)
 {
+    const QString markPath = folder + PathSep() + QLatin1String(content_manifest::kCompleteMark);
     QFile mark;
-    if (!OpenRegularFile(mark, folder + PathSep() + QLatin1String(content_manifest::kCompleteMark))
-        || mark.read(128).trimmed().size() != 64)
+    if (!OpenRegularFile(mark, markPath))
         return Fail(why, QStringLiteral("no complete mark"));
-    return CheckDatabaseIntegrity(folder + PathSep() + QStringLiteral("vrnbase.mdb"), why);
+    const QByteArray markText = mark.read(128).trimmed();
+    if (markText.size() != 64)
+        return Fail(why, QStringLiteral("no complete mark"));
+
+    // The database check reads the whole database, at every start. Once it
+    // has passed, what it saw is remembered: the mark and the stamps of the
+    // mark and the database. A start that finds them all as they were skips
+    // the reading; any change (an update brings a new folder without the
+    // record, a write or a replacement moves a stamp) checks again.
+    const QString database = folder + PathSep() + QStringLiteral("vrnbase.mdb");
+    const QString record = folder + PathSep() + QStringLiteral("vrndata.checked");
+    const QByteArray seen = markText + '\n' + FileStamp(markPath) + '\n' + FileStamp(database) + '\n';
+    QFile remembered(record);
+    if (IsPrivateFile(record) && remembered.open(QIODevice::ReadOnly) && remembered.read(4096) == seen)
+        return true;
+    remembered.close();
+    if (!CheckDatabaseIntegrity(database, why))
+        return false;
+    ReplaceFileWith(record, seen);
+    return true;
 }
 
 bool RepairDataFolder(const QString& folder, const QString& package, const QString& runCopy)
@@ -253,7 +307,11 @@ bool PrepareContentData()
         TellFolderUnusable(folder);
         return false;
     }
-    RepairDataFolder(folder, InstalledPackagePath(), App().TempFolder + PathSep() + QStringLiteral("vrndata.exe"));
+    // Nothing of the repair is left in the working folder: the run copy goes
+    // once the unpacker has ended.
+    const QString work = WorkFolder();
+    if (!work.isEmpty())
+        RepairDataFolder(folder, InstalledPackagePath(), work + PathSep() + QStringLiteral("vrndata.exe"));
     frmMessage::UnloadMessage();
     return true;
 }

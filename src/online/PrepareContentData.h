@@ -13,6 +13,16 @@ bool PrepareContentData();
 // The package the installation carries: vrndata.giz in ContentPackageFolder().
 QString InstalledPackagePath();
 
+// What a downloaded package must be to replace the installed content: newer
+// than the installed version by the version rules (its own version, read
+// from the verified package, not what anyone says of it), and the version the
+// service announced when that is known. A repair from the installed package
+// has no such rule.
+struct DownloadedContent {
+    QString announcedVersion;       // empty: not known
+    bool refusedAsNotNewer = false; // set when the package failed these rules
+};
+
 // Unpacks a content package in place of destination, all or nothing. The
 // package's detached signature (package + ".sig") must verify with the
 // built-in key; the package is copied to runCopy, the copy is checked against
@@ -22,8 +32,11 @@ QString InstalledPackagePath();
 // take destination's place, with the learner's settings file carried over and
 // the complete mark written. On any failure destination is left as it was, the
 // staging folder is removed, and false comes back with a one-line reason.
+// The run copy is created anew (nothing already at its name is used) and
+// removed when the unpacker has ended. With download, the package must also
+// pass the rules of DownloadedContent.
 bool UnpackContentPackage(const QString& package, const QString& runCopy, const QString& destination,
-                          QString* error = nullptr);
+                          QString* error = nullptr, DownloadedContent* download = nullptr);
 
 // Makes folder a private folder of this user: created 0700 when missing; a
 // link in its place is removed (never followed) and a folder that others can

@@ -6,6 +6,9 @@
 #include "app/AppValues.h"
 #include "app/Trace.h"
 #include "data/FileHelpers.h"
+#include "data/PrivateFolder.h"
+#include "install/PrivateFiles.h"
+#include "install/WorkFolder.h"
 #include "ui/frmMessage.h"
 
 #include <QDir>
@@ -16,22 +19,24 @@ namespace {
 const QString kConnectFailed = QStringLiteral("ERR_CONNECT_FAILED");
 
 // Copies over an older file of the same name; a missing source or a failed
-// copy leaves things as they were.
-void CopyReplacing(const QString& from, const QString& to)
+// copy leaves things as they were. The copy is written under a fresh name and
+// renamed over the old one: a copy interrupted half-way never becomes the
+// working updater, and an entry at the name is replaced, never written through.
+void CopyReplacing(const QString& from, const QString& to, bool executable)
 {
     if (!CheckFileExists(from))
         return;
-    const QString partial = to + QStringLiteral(".part");
-    QFile::remove(partial);
-    if (!QFile::copy(from, partial))
-        return;
-    // A rename over the old copy: a copy interrupted half-way never becomes
-    // the working updater.
-    if (!QFile::remove(to) && QFile::exists(to)) {
-        QFile::remove(partial);
-        return;
-    }
-    QFile::rename(partial, to);
+    ReplaceFileWithCopy(from, to, executable);
+}
+
+// The updater folder inside the working folder: a private folder of ours, or
+// empty. Anything else at its name is cleared away first.
+bool ClaimUpdaterFolder(const QString& folder)
+{
+    if (InspectFolder(folder) == FolderState::Private)
+        return true;
+    RemoveTree(folder);
+    return MakePrivateFolder(folder);
 }
 }
 
@@ -54,41 +59,42 @@ const UpdaterFileNames& UpdaterFiles()
 
 QString UpdaterFolder()
 {
-    return App().TempFolder + PathSep() + QStringLiteral("Quendry");
+    const QString work = WorkFolder();
+    return work.isEmpty() ? QString() : work + PathSep() + QStringLiteral("Quendry");
 }
 
 QString WorkingUpdaterPath()
 {
-    return UpdaterFolder() + PathSep() + UpdaterFiles().working;
+    const QString folder = UpdaterFolder();
+    return folder.isEmpty() ? QString() : folder + PathSep() + UpdaterFiles().working;
 }
 
 void InstallUpdaterFiles(const QString& appFolder, const QString& updaterFolder)
 {
     const UpdaterFileNames& n = UpdaterFiles();
     const QString sep = PathSep();
-    if (!CheckFolderExists(updaterFolder))
-        QDir().mkpath(updaterFolder);
+    // Without a folder of our own nothing is copied: the offer then finds no
+    // working updater and says so.
+    if (updaterFolder.isEmpty() || !ClaimUpdaterFolder(updaterFolder))
+        return;
 
     const QString working = updaterFolder + sep + n.working;
     const QString installed = appFolder + sep + n.installed;
     const QString workingVersion = CheckFileExists(working) ? GetFileVersion(working) : QString();
     const QString installedVersion = CheckFileExists(installed) ? GetFileVersion(installed) : QString();
     if (IsNewerVersion(installedVersion, workingVersion) || !CheckFileExists(working)) {
-        CopyReplacing(installed, working);
-        CopyReplacing(appFolder + sep + n.manifest, updaterFolder + sep + n.workingManifest);
-        CopyReplacing(appFolder + sep + n.typeLibrary, updaterFolder + sep + n.typeLibrary);
+        CopyReplacing(installed, working, true);
+        CopyReplacing(appFolder + sep + n.manifest, updaterFolder + sep + n.workingManifest, false);
+        CopyReplacing(appFolder + sep + n.typeLibrary, updaterFolder + sep + n.typeLibrary, false);
     }
 
-    QFile setup(updaterFolder + sep + QStringLiteral("setup.txt"));
-    if (setup.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        setup.write(appFolder.toLocal8Bit() + "\r\n");
-    setup.close();
+    ReplaceFileWith(updaterFolder + sep + QStringLiteral("setup.txt"), appFolder.toLocal8Bit() + "\r\n");
 
     // A staged updater wins even over a newer working copy: whoever left it
     // there meant it to be used.
     const QString staged = appFolder + sep + n.staged;
     if (CheckFileExists(staged)) {
-        CopyReplacing(staged, working);
+        CopyReplacing(staged, working, true);
         QFile::remove(staged);
     }
 }
@@ -121,7 +127,8 @@ bool LaunchUpdater(const QString& mode)
     // The mode ends in a blank; the updater receives mode and host as two
     // arguments, as a command line "vrn_updater host" would give them.
     const QStringList args{mode.trimmed(), App().UpdateHost};
-    if (CheckFileExists(program)) {
+    // Only a file of ours that nobody else could have changed is run.
+    if (!program.isEmpty() && IsPrivateFile(program)) {
         Trace::process(program, args);
         if (QProcess::startDetached(program, args, QDir::rootPath()))
             return true;
@@ -135,12 +142,13 @@ bool LaunchUpdater(const QString& mode)
 bool OfferProgramUpdate()
 {
     const QString program = ProgramVersion();
-    const QString current = GetServerVersion(App().ProductCode);
+    // Blanks and a line end around an answer are no part of the version.
+    const QString current = GetServerVersion(App().ProductCode).trimmed();
     if (current == kConnectFailed) {
         frmMessage::MessageBox(MessageId::ConnectionFailed, MessageIcon::Error, MessageButtons::Ok, MessageCaption::Error);
         return false;
     }
-    const QString reinstall = GetServerVersion(QStringLiteral("vrnbig"));
+    const QString reinstall = GetServerVersion(QStringLiteral("vrnbig")).trimmed();
     if (reinstall == kConnectFailed) {
         frmMessage::MessageBox(MessageId::ConnectionFailed, MessageIcon::Error, MessageButtons::Ok, MessageCaption::Error);
         return false;

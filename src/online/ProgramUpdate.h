@@ -18,13 +18,15 @@ struct UpdaterFileNames {
 };
 const UpdaterFileNames& UpdaterFiles();
 
-// TempFolder + "Quendry": the updater's working folder.
+// The updater's folder "Quendry" inside the program's private working folder
+// (empty when the program has no working folder).
 QString UpdaterFolder();
 // The working updater the offer starts.
 QString WorkingUpdaterPath();
 
 // Refreshes the working copy in updaterFolder from appFolder and writes
-// setup.txt (appFolder + CR LF). Every step goes on past a failure of the one
+// setup.txt (appFolder + CR LF). The folder is made private first (whatever
+// else is at its name goes); files are replaced, never written through. Every step goes on past a failure of the one
 // before, and nothing is reported.
 void InstallUpdaterFiles(const QString& appFolder, const QString& updaterFolder);
 // The startup step: InstallUpdaterFiles for this installation, with the

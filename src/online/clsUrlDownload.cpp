@@ -3,14 +3,17 @@
 #include "DownloadStatus.h"
 #include "OnlineNetwork.h"
 #include "app/Trace.h"
+#include "install/PrivateFiles.h"
+
+#include <algorithm>
 
 #include <QEventLoop>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QSaveFile>
 #include <QUrl>
 
 // One transfer, owned by the StartTheStinkinDownLoad call that runs it, so a
@@ -23,10 +26,23 @@ struct clsUrlDownload::Transfer {
     qint64 written = 0;
     bool killed = false;
     bool writeFailed = false;
+    bool tooLarge = false;
 };
 
 namespace {
 constexpr qint64 kReadBufferSize = 1024 * 1024;
+
+#ifndef VARNELO_DOWNLOAD_MAX_BYTES
+#define VARNELO_DOWNLOAD_MAX_BYTES 536870912LL
+#endif
+}
+
+qint64 clsUrlDownload::BuildSizeLimit()
+{
+    // The environment may lower the cap (tests of the programs do), never raise it.
+    bool ok = false;
+    const qint64 lower = qEnvironmentVariable("VARNELO_DOWNLOAD_MAX_BYTES").toLongLong(&ok);
+    return ok && lower > 0 ? std::min<qint64>(lower, VARNELO_DOWNLOAD_MAX_BYTES) : VARNELO_DOWNLOAD_MAX_BYTES;
 }
 
 clsUrlDownload::clsUrlDownload(QObject* parent)
@@ -48,11 +64,12 @@ std::optional<bool> clsUrlDownload::StartTheStinkinDownLoad(const QString& File2
         return std::nullopt;
 
     const QUrl url(File2DownLoad, QUrl::StrictMode);
-    QSaveFile file(File2Save);
+    QFile file;
+    QString partial;
     qint32 early = DownloadStatus::Ok;
     if (!url.isValid() || url.isRelative() || url.host().isEmpty())
         early = DownloadStatus::InvalidUrl;
-    else if (!file.open(QIODevice::WriteOnly))
+    else if ((partial = OpenNewSibling(file, File2Save)).isEmpty())
         early = DownloadStatus::DownloadFailure;
     if (early != DownloadStatus::Ok) {
         // Nothing was bound, so there is no start; the failure is still told.
@@ -73,12 +90,31 @@ std::optional<bool> clsUrlDownload::StartTheStinkinDownLoad(const QString& File2
     m_binding = &transfer;
     QPointer<clsUrlDownload> self(this);
 
+    // A server that announces more than the limit is not listened to at all;
+    // one that sends more than it announced or than the limit is cut off.
+    const qint64 sizeLimit = m_sizeLimit;
+    const auto limitFor = [reply, sizeLimit] {
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        return announced > 0 ? std::min(announced, sizeLimit) : sizeLimit;
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, [reply, &transfer, sizeLimit] {
+        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > sizeLimit) {
+            transfer.tooLarge = true;
+            reply->abort();
+        }
+    });
+
     // Progress follows what has been written, one report per piece that
     // arrives, and only when the answer is the file and tells its length.
-    connect(reply, &QNetworkReply::readyRead, this, [this, &transfer, &file, reply, File2DownLoad] {
+    connect(reply, &QNetworkReply::readyRead, this, [this, &transfer, &file, reply, File2DownLoad, limitFor] {
         const QByteArray chunk = reply->readAll();
-        if (transfer.writeFailed)
+        if (transfer.writeFailed || transfer.tooLarge)
             return;
+        if (transfer.written + chunk.size() > limitFor()) {
+            transfer.tooLarge = true;
+            reply->abort();
+            return;
+        }
         if (file.write(chunk) != chunk.size()) {
             transfer.writeFailed = true;
             reply->abort();
@@ -100,21 +136,23 @@ std::optional<bool> clsUrlDownload::StartTheStinkinDownLoad(const QString& File2
         transfer.loop.exec();
 
     qint32 status = DownloadStatusFor(reply->error());
-    if (transfer.writeFailed)
+    if (transfer.writeFailed || transfer.tooLarge)
         status = DownloadStatus::DownloadFailure;
     else if (reply->error() == QNetworkReply::OperationCanceledError && !transfer.killed)
         status = DownloadStatus::ConnectionTimeout; // only the stall timer cancels on its own
     reply->deleteLater();
+    const bool flushed = file.flush();
+    file.close();
     if (!self) {
-        file.cancelWriting();
+        QFile::remove(partial);
         return false;
     }
     reply->disconnect(this);
 
-    if (status >= 0 && !file.commit())
+    if (status >= 0 && (!flushed || !RenameOver(partial, File2Save)))
         status = DownloadStatus::DownloadFailure;
     if (status < 0)
-        file.cancelWriting();
+        QFile::remove(partial);
 
     // KillDownload forgets the transfer before it ends; a transfer forgotten
     // that way, or replaced by a new one started meanwhile, was cancelled.

@@ -17,9 +17,11 @@ public:
 
     // Downloads File2DownLoad into File2Save: true on success, false on any
     // failure, and no value at all (nothing downloaded) while another transfer
-    // of this object is under way. The file is streamed to disk as it arrives
-    // and appears under its name only once it is complete; a failed transfer
-    // leaves an earlier file of that name as it was.
+    // of this object is under way. The file is streamed into a new file of
+    // its own beside File2Save (created exclusively, so nothing planted there
+    // is written through) and renamed to File2Save only once it is complete,
+    // which replaces whatever is at that name rather than following it; a
+    // failed transfer leaves an earlier file of that name as it was.
     std::optional<bool> StartTheStinkinDownLoad(const QString& File2DownLoad, const QString& File2Save);
     // Aborts the transfer under way (harmless when there is none), raises
     // DownloadCancelled and forgets the transfer; the transfer then ends with
@@ -30,6 +32,13 @@ public:
     qint32 DeleteDownloadCache(const QString& Filename);
 
     bool IsDownloading() const { return m_binding != nullptr; }
+
+    // A transfer stops and is discarded once it would exceed this many bytes,
+    // or the length the server announced when that is smaller. The default is
+    // the build's cap, far above any real package; the environment variable
+    // VARNELO_DOWNLOAD_MAX_BYTES may lower it, and tests do.
+    void SetSizeLimit(qint64 bytes) { m_sizeLimit = bytes; }
+    static qint64 BuildSizeLimit();
 
     // A transfer that receives nothing for this long ends with "Connection
     // Timeout.". Tests shorten it; the program keeps the default.
@@ -47,4 +56,5 @@ private:
     struct Transfer;
     Transfer* m_binding = nullptr;
     std::chrono::milliseconds m_stallTimeout{15000};
+    qint64 m_sizeLimit = BuildSizeLimit();
 };

@@ -1,11 +1,13 @@
 #include "frmClassDownload.h"
 
 #include "DownloadProgressRule.h"
+#include "ContentVersion.h"
 #include "PrepareContentData.h"
 #include "clsUrlDownload.h"
 #include "app/AppValues.h"
 #include "app/Trace.h"
 #include "data/FileHelpers.h"
+#include "install/WorkFolder.h"
 #include "ui/MessageCatalogue.h"
 #include "ui/SkinLayout.h"
 #include "ui/SkinPictures.h"
@@ -53,20 +55,6 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QRect& geometry, cons
 
 void LetEventsRun() { QCoreApplication::processEvents(); }
 
-struct DownloadItem {
-    QString url;
-    QString target;
-    QString flag;
-};
-
-QList<DownloadItem> SplitDownloadList(const QString& list)
-{
-    const QStringList fields = list.split(QLatin1Char(','));
-    QList<DownloadItem> items;
-    for (qsizetype i = 0; i + 2 < fields.size(); i += 3)
-        items.append({fields.at(i), fields.at(i + 1), fields.at(i + 2)});
-    return items;
-}
 }
 
 frmClassDownload* frmClassDownload::Instance() { return g_instance; }
@@ -80,14 +68,16 @@ frmClassDownload* frmClassDownload::Open()
     return g_instance;
 }
 
-QString frmClassDownload::DownloadList()
+QList<DownloadItem> frmClassDownload::DownloadList()
 {
+    const QString work = WorkFolder();
+    if (work.isEmpty())
+        return {};
     const QString url = App().ServiceSiteUrl + QStringLiteral("vrn_download/vrndata.giz");
-    const QString target = App().TempFolder + PathSep() + QStringLiteral("vrndata.giz");
+    const QString target = work + PathSep() + QStringLiteral("vrndata.giz");
     // Nothing is unpacked that does not verify, so the signature travels with
     // the package.
-    return url + QLatin1Char(',') + target + QStringLiteral(",1,") + url + QStringLiteral(".sig,") + target
-        + QStringLiteral(".sig,1");
+    return {{url, target, true}, {url + QStringLiteral(".sig"), target + QStringLiteral(".sig"), true}};
 }
 
 frmClassDownload::frmClassDownload()
@@ -177,7 +167,7 @@ void frmClassDownload::tmrStartUpdateProc_Timer()
 void frmClassDownload::StartDownloadProc()
 {
     QPointer<frmClassDownload> self(this);
-    const QList<DownloadItem> items = SplitDownloadList(DownloadList());
+    const QList<DownloadItem> items = DownloadList();
     LetEventsRun();
     if (!self)
         return;
@@ -196,7 +186,7 @@ void frmClassDownload::StartDownloadProc()
         SetInnerWidth(1);
         lblPercent->setText(QStringLiteral("0%"));
         // A cached copy of the address must never stand in for the current file.
-        if (item.flag == QLatin1String("1"))
+        if (item.dropCachedCopy)
             tmpDownloadClass->DeleteDownloadCache(item.url);
         LetEventsRun();
         if (!self || !tmpDownloadClass)
@@ -243,15 +233,20 @@ bool frmClassDownload::InstallProc(const QString& pCourseFile)
     const QString folder = DataFolder();
     if (!CheckFolderExists(folder))
         QDir().mkpath(folder);
-    const QString runCopy = App().TempFolder + PathSep() + QStringLiteral("classdata") + NewUniqueStamp() + QStringLiteral(".exe");
+    const QString runCopy = WorkFolder() + PathSep() + QStringLiteral("classdata") + NewUniqueStamp() + QStringLiteral(".exe");
     QString why;
-    const bool installed = UnpackContentPackage(pCourseFile, runCopy, folder, &why);
+    // Only content newer than what is installed, and the version the service
+    // announced, replaces it.
+    DownloadedContent download{LastServerDataVersion()};
+    const bool installed = UnpackContentPackage(pCourseFile, runCopy, folder, &why, &download);
     Trace::install(pCourseFile, installed, why);
     frmMessage::UnloadMessage();
+    // The content in the data folder is untouched after a refusal and stays in use.
     if (installed)
         frmMessage::MessageBox(MessageId::ContentUpdated, MessageIcon::Information, MessageButtons::Ok, MessageCaption::Information);
+    else if (download.refusedAsNotNewer)
+        frmMessage::MessageBox(MessageId::ContentNotNewer, MessageIcon::Error, MessageButtons::Ok, MessageCaption::Error);
     else
-        // The content in the data folder is untouched and stays in use.
         frmMessage::MessageBox(MessageId::ContentNotVerified, MessageIcon::Error, MessageButtons::Ok, MessageCaption::Error);
     QFile::remove(runCopy);
     return installed;

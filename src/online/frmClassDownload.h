@@ -10,6 +10,14 @@
 // downloads the current content package with its signature, showing the
 // progress, installs it and closes; closing it in that first second skips the
 // download. DownloadDone is set whichever way it closes.
+// One file to download: where from, where to, and whether a cached copy of
+// the address must go first.
+struct DownloadItem {
+    QString url;
+    QString target;
+    bool dropCachedCopy = true;
+};
+
 class frmClassDownload : public SkinnedWindow {
     Q_OBJECT
 public:
@@ -18,9 +26,10 @@ public:
     static frmClassDownload* Open();
     static frmClassDownload* Instance();
 
-    // The download list: "URL,target,flag" triples, all fields separated by
-    // commas. The package and, next to it, its detached signature.
-    static QString DownloadList();
+    // The download list: the package and, next to it, its detached signature,
+    // both into the program's private working folder. Empty when there is no
+    // working folder to download into.
+    static QList<DownloadItem> DownloadList();
 
     // The window's parts, for tests and screenshots.
     QString percentText() const { return lblPercent->text(); }

@@ -29,6 +29,9 @@ const std::vector<CatalogueEntry>& MessageTexts()
         {MessageId::ContentUpdated, QStringLiteral("資料檔已更新完成！")},
         // A downloaded package that does not verify is not installed.
         {MessageId::ContentNotVerified, QStringLiteral("下載的資料檔無法通過驗證，未進行更新！將繼續使用原有的資料。")},
+        // A downloaded package that verifies but is not newer than the installed
+        // content (or not the version the service announced) is not installed.
+        {MessageId::ContentNotNewer, QStringLiteral("下載的資料檔版本沒有比目前使用的新，未進行更新！將繼續使用原有的資料。")},
         {MessageId::NotFound, QStringLiteral("找不到") + kSubjectMark + QStringLiteral("資料！")},
     };
     return entries;

@@ -16,6 +16,7 @@ inline const QString ContentUpdateRequired = QStringLiteral("4006");
 inline const QString ContentInvalid = QStringLiteral("40061");
 inline const QString ContentUpdated = QStringLiteral("4007");
 inline const QString ContentNotVerified = QStringLiteral("4008");
+inline const QString ContentNotNewer = QStringLiteral("4009");
 inline const QString NotFound = QStringLiteral("9001");  // MessageSubject names what
 // Progress boxes.
 inline const QString PreparingData = QStringLiteral("3001");

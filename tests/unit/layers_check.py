@@ -3,7 +3,8 @@
 
 The layers, lowest first: inside the base the application values, trace and
 settings (app), then the content store (data), then page text and the file
-codecs (pages, codecs); above the base the window layer (ui, then audio), the
+codecs (pages, codecs); the install module on them (no windows); above the
+base the window layer (ui, then audio), the
 features (online and lessons, then exercises) and last the startup. A folder
 may include its own folder and any lower layer; an include of a higher layer,
 of another folder on the same layer, or of a folder this list does not know,
@@ -23,6 +24,7 @@ LEVEL = {
     "app": 0,
     "data": 1,
     "pages": 2, "codecs": 2, "progress": 2,
+    "install": 2.5,
     "ui": 3, "audio": 4,
     "online": 5, "lessons": 5, "exercises": 6,
     "startup": 7,

@@ -139,7 +139,7 @@ class Exercises:
             self.spelling(unit, page, mark)
         else:
             self.list_exercise(n, unit)
-        wait_until("no sound playing", lambda: not glob.glob(os.path.join(self.tmp, "vrn_sound*.mp3")))
+        wait_until("no sound playing", lambda: not glob.glob(os.path.join(self.tmp, "varnelo-*", "vrn_sound*.mp3")))
         self.screenshot(n)
 
         # Close: the main window comes back as it was left.
@@ -152,7 +152,7 @@ class Exercises:
         if main_pages:
             fail("the main window rebuilt pages on its return: %r" % [e["view"] for e in main_pages])
         expect_equal("the main window after " + form, self.main_window_state(), main_before)
-        left = glob.glob(os.path.join(self.tmp, "vrn_sound*.mp3"))
+        left = glob.glob(os.path.join(self.tmp, "varnelo-*", "vrn_sound*.mp3"))
         if left:
             fail("playable copies left behind: %r" % left)
 

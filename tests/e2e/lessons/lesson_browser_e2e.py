@@ -248,7 +248,7 @@ def run(proc, trace, devtools, display, tmp, screenshot):
     devtools.click("webWords", "a[href='cmd:%s'] img" % words[0])
     trace.wait_for("the word to play", lambda e: e["ev"] == "sound" and e["name"] == words[0] and e["state"] == "play", mark)
     trace.wait_for("the word to stop", lambda e: e["ev"] == "sound" and e["name"] == words[0] and e["state"] == "stopped", mark)
-    left = glob.glob(os.path.join(tmp, "vrn_sound*.mp3"))
+    left = glob.glob(os.path.join(tmp, "varnelo-*", "vrn_sound*.mp3"))
     if left:
         fail("playable copies left behind: %r" % left)
 

@@ -11,6 +11,7 @@ publisher news dismissed for good; and everything at once.
 
 usage: startup_online_e2e.py <build/bin folder> <demo data folder> <secret key file> [screenshot folder]
 """
+import glob
 import os
 import re
 import shutil
@@ -24,7 +25,8 @@ sys.path.insert(0, os.path.join(HERE, ".."))
 import e2e_harness as harness  # noqa: E402
 from e2e_harness import expect_equal, fail, wait_until  # noqa: E402
 
-NEW_VERSION = "1.0.1-e2e"
+NEW_VERSION = "1.0.1"
+OLDER_VERSION = "0.9.0"
 SCREEN = harness.SCREEN
 DOWNLOAD_WINDOW = (414, 170)
 PUBLISHER_WINDOW = (414, 304)
@@ -174,17 +176,20 @@ class Scenarios:
             print("kept", self.work)
 
     def make_packages(self):
-        """A newer package signed with the build's key, and a tampered copy of it."""
+        """A newer and an older package signed with the build's key, and a tampered copy of the newer."""
         folder = os.path.join(self.work, "packages")
-        data = os.path.join(folder, "data", "Varnelo")
-        shutil.copytree(self.demo_data, data)
-        with open(os.path.join(data, "vrndata.ver"), "w") as f:
-            f.write(NEW_VERSION + "\n")
+        for version, name in ((NEW_VERSION, "new"), (OLDER_VERSION, "older")):
+            data = os.path.join(folder, "data-" + name, "Varnelo")
+            shutil.copytree(self.demo_data, data)
+            with open(os.path.join(data, "vrndata.ver"), "w") as f:
+                f.write(version + "\n")
+            package = os.path.join(folder, name, "vrndata.giz")
+            os.makedirs(os.path.dirname(package))
+            subprocess.run([os.path.join(self.bin_dir, "varnelo-content"), "package", data, package,
+                            "--key", self.key, "--stub", os.path.join(self.bin_dir, "varnelo-package-stub")],
+                           check=True, stdout=subprocess.DEVNULL)
         self.new_package = os.path.join(folder, "new", "vrndata.giz")
-        os.makedirs(os.path.dirname(self.new_package))
-        subprocess.run([os.path.join(self.bin_dir, "varnelo-content"), "package", data, self.new_package,
-                        "--key", self.key, "--stub", os.path.join(self.bin_dir, "varnelo-package-stub")],
-                       check=True, stdout=subprocess.DEVNULL)
+        self.older_package = os.path.join(folder, "older", "vrndata.giz")
         self.tampered = os.path.join(folder, "tampered", "vrndata.giz")
         os.makedirs(os.path.dirname(self.tampered))
         shutil.copy(self.new_package + ".sig", self.tampered + ".sig")
@@ -259,7 +264,9 @@ class Scenarios:
         if len(installs) != 1 or not installs[0]["installed"]:
             fail("the package was not installed: %r" % installs)
         expect_equal("installed version", s.installed_version(), NEW_VERSION)
-        leftovers = [n for n in os.listdir(s.tmp) if n.startswith(("vrndata.giz", "classdata"))]
+        leftovers = [n for n in os.listdir(s.tmp) + [os.path.join(w, m) for w in glob.glob(os.path.join(s.tmp, "varnelo-*"))
+                                                     for m in os.listdir(w)]
+                     if os.path.basename(n).startswith(("vrndata.giz", "vrndata.exe", "classdata"))]
         expect_equal("downloaded files left behind", leftovers, [])
         s.stop()
 
@@ -291,6 +298,23 @@ class Scenarios:
         if len(installs) != 1 or installs[0]["installed"] or "signature" not in installs[0].get("error", "").lower():
             fail("the tampered package was not refused for its signature: %r" % installs)
         expect_equal("installed version", s.installed_version(), "1.0.0")
+        if open(os.path.join(s.data, "vrnbase.mdb"), "rb").read() != before:
+            fail("the content database changed")
+        s.stop()
+
+    def older_content(self):
+        """A service announcing an older version, with a validly signed older package: refused."""
+        svc = self.service("older", ["dataversion.vrn = " + OLDER_VERSION, "package = " + self.older_package])
+        s = self.start("older", svc.base)
+        before = open(os.path.join(s.data, "vrnbase.mdb"), "rb").read()
+        s.wait_for_main()
+        ev = s.events()
+        expect_equal("older content: what is seen", without_offer(milestones(ev)),
+                     ["4006", "frmClassDownload", "3007", "4009", "frmSplash", "frmMain"])
+        installs = [e for e in ev if e["ev"] == "install"]
+        if len(installs) != 1 or installs[0]["installed"] or "not newer" not in installs[0].get("error", ""):
+            fail("the older package was not refused as older: %r" % installs)
+        expect_equal("older content: installed version", s.installed_version(), "1.0.0")
         if open(os.path.join(s.data, "vrnbase.mdb"), "rb").read() != before:
             fail("the content database changed")
         s.stop()
@@ -357,7 +381,7 @@ def main():
     s = Scenarios(bin_dir, demo_data, key, shots)
     try:
         s.make_packages()
-        for scenario in (s.current_content, s.service_stopped, s.newer_content, s.tampered_package,
+        for scenario in (s.current_content, s.service_stopped, s.newer_content, s.tampered_package, s.older_content,
                          s.closed_in_first_second, s.everything_then_next_start):
             scenario()
             print(scenario.__name__, "passed", flush=True)

@@ -1,3 +1,4 @@
+#include "install/WorkFolder.h"
 #include "ExerciseGui.h"
 #include "app/AppValues.h"
 #include "ui/Forms.h"
@@ -392,7 +393,7 @@ TEST(ExerciseWindows, ClosingWhileASoundPlays)
     ASSERT_GE(c4.clickedAt, 0);
     EXPECT_LT(soundEvent("cat", "stopped") - soundEvent("cat", "play"), 1500) << "the word played on after the close button";
 
-    EXPECT_TRUE(QDir(data.tempFolder()).entryList({"vrn_sound*.mp3"}).isEmpty());
+    EXPECT_TRUE(QDir(data.tempFolder() + "/" + WorkFolderName()).entryList({"vrn_sound*.mp3"}).isEmpty());
     for (QWidget* form : LoadedForms())
         EXPECT_FALSE(form->objectName().startsWith("frmExam")) << form->objectName().toStdString();
 }

@@ -2,6 +2,7 @@
 // event loop inside the window's own click handler, so the exit procedure
 // must wait until that handler has returned. (A test program of its own: the
 // exit procedure ends the event loops of the program it runs in.)
+#include "install/WorkFolder.h"
 #include "support/TestSupport.h"
 #include "app/AppValues.h"
 #include "ui/Forms.h"
@@ -53,7 +54,7 @@ TEST(ClosingTheMainWindow, WhileAWordPlaysEndsTheSoundThenThePrograms)
     EXPECT_LT(clock.elapsed(), 4500) << "the word was cut short";
     EXPECT_EQ(frmMain::Instance(), nullptr);
     EXPECT_TRUE(LoadedForms().isEmpty());
-    EXPECT_TRUE(QDir(data.tempFolder()).entryList({"vrn_sound*.mp3"}).isEmpty());
+    EXPECT_TRUE(QDir(data.tempFolder() + "/" + WorkFolderName()).entryList({"vrn_sound*.mp3"}).isEmpty());
 
     QStringList order;
     ASSERT_TRUE(QFile::exists(trace.path()));

@@ -1,3 +1,4 @@
+#include "install/WorkFolder.h"
 #include "OnlineFixtures.h"
 
 #include "app/AppValues.h"
@@ -108,8 +109,8 @@ TEST(DownloadWindow, ShowsProgressStaysResponsiveAndRefusesAPackageThatIsNotOurs
     EXPECT_GE(flashes.size(), 10) << "the highlight kept moving";
     EXPECT_GE(percents.size(), 3) << "percentages seen: " << QStringList(percents.values()).join(',').toStdString();
     EXPECT_FALSE(enabledWhileDownloading) << "no clicks while downloading";
-    EXPECT_FALSE(QFile::exists(start.temp(QStringLiteral("vrndata.giz"))));
-    EXPECT_FALSE(QFile::exists(start.temp(QStringLiteral("vrndata.giz.sig"))));
+    EXPECT_FALSE(QFile::exists(start.temp(WorkFolderName() + QStringLiteral("/vrndata.giz"))));
+    EXPECT_FALSE(QFile::exists(start.temp(WorkFolderName() + QStringLiteral("/vrndata.giz.sig"))));
     EXPECT_EQ(ReadFile(DataFolder() + QStringLiteral("/vrndata.ver")), QByteArray("1.0.0\r\n")) << "old content stays";
     EXPECT_EQ(frmClassDownload::Instance(), nullptr);
 }
@@ -148,7 +149,7 @@ TEST(DownloadWindow, DesktopCloseRequestEndsTheDownloadAndTheWait)
     ASSERT_TRUE(WaitUntil([] { return DownloadDone; }, 20000));
     EXPECT_TRUE(asked);
     EXPECT_EQ(frmMessage::Instance(), nullptr) << "nothing is installed";
-    EXPECT_FALSE(QFile::exists(start.temp(QStringLiteral("vrndata.giz"))));
+    EXPECT_FALSE(QFile::exists(start.temp(WorkFolderName() + QStringLiteral("/vrndata.giz"))));
     EXPECT_EQ(ReadFile(DataFolder() + QStringLiteral("/vrndata.ver")), QByteArray("1.0.0\r\n"));
 
     // And before the download: the window goes at once.

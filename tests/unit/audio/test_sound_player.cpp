@@ -4,6 +4,7 @@
 #include "app/AppValues.h"
 #include "ui/Forms.h"
 #include "audio/frmMediaPlayer.h"
+#include "install/WorkFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,9 +15,11 @@
 #include <gtest/gtest.h>
 
 namespace {
+// The copies live in the program's working folder; none may appear in TMP itself.
 QStringList PlayableCopies(const QString& tempFolder)
 {
-    return QDir(tempFolder).entryList({"vrn_sound*.mp3"}, QDir::Files);
+    return QDir(tempFolder).entryList({"vrn_sound*.mp3"}, QDir::Files)
+           + QDir(tempFolder + "/" + WorkFolderName()).entryList({"vrn_sound*.mp3"}, QDir::Files);
 }
 
 QString Describe(const QList<QJsonObject>& events)

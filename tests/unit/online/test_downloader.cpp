@@ -5,7 +5,11 @@
 #include "online/clsUrlDownload.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QNetworkDiskCache>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -264,4 +268,91 @@ TEST(DownloadStatusText, NamesTheKnownCodes)
     for (const auto& c : cases)
         EXPECT_EQ(DownloadStatusText(DownloadStatus::Code(c.code)), QString::fromLatin1(c.text)) << std::hex << c.code;
 }
+}
+
+namespace {
+// A loopback server that answers every request with head and then sends
+// pattern bytes for as long as the client reads them (or until it has sent
+// bodyLimit bytes); sent() tells how much went out.
+class StreamingServer : public QTcpServer {
+public:
+    StreamingServer(QByteArray head, qint64 bodyLimit = -1)
+        : m_head(std::move(head)), m_bodyLimit(bodyLimit)
+    {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().contains("\r\n\r\n") || socket->property("answered").toBool())
+                        return;
+                    socket->setProperty("answered", true);
+                    socket->write(m_head);
+                    feed(socket);
+                });
+                connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] { feed(socket); });
+            }
+        });
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(serverPort()); }
+    qint64 sent() const { return m_sent; }
+
+private:
+    void feed(QTcpSocket* socket)
+    {
+        if (socket->bytesToWrite() > 256 * 1024 || (m_bodyLimit >= 0 && m_sent >= m_bodyLimit))
+            return;
+        const QByteArray block(64 * 1024, 'z');
+        m_sent += socket->write(block);
+    }
+
+    QByteArray m_head;
+    qint64 m_bodyLimit;
+    qint64 m_sent = 0;
+};
+} // namespace
+
+TEST_F(DownloaderTest, ADownloadBeyondItsLimitStopsEarlyAndLeavesNothing)
+{
+    constexpr qint64 kLimit = 2 * 1024 * 1024;
+    struct Case {
+        const char* name;
+        QByteArray head;
+    };
+    const Case cases[] = {
+        // No length at all, and a body that never ends.
+        {"endless", "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n"},
+        // A length the limit does not allow: not listened to at all.
+        {"announced too large", "HTTP/1.1 200 OK\r\nContent-Length: 100000000000\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        StreamingServer server(c.head);
+        clsUrlDownload download;
+        download.SetSizeLimit(kLimit);
+        EventLog log(download);
+        EXPECT_EQ(download.StartTheStinkinDownLoad(server.baseUrl() + QStringLiteral("vrndata.giz"),
+                                                   dir.filePath(QStringLiteral("vrndata.giz"))),
+                  false)
+            << c.name;
+        EXPECT_EQ(log.events.last(), Crash(0x800C0008, "Download Failure.", false)) << c.name;
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
+            << c.name << ": " << QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
+        // Stopped near the limit, not after whatever the server cared to send.
+        EXPECT_LT(server.sent(), 4 * kLimit) << c.name;
+    }
+}
+
+TEST_F(DownloaderTest, AnEntryPlantedAtTheTargetIsReplacedNeverWrittenThrough)
+{
+    // A link at the target, pointing at a file of the learner's: the download
+    // takes the link's place and the learner's file stays as it was.
+    const QString learnersFile = m_dir.filePath(QStringLiteral("learners.txt"));
+    WriteFile(learnersFile, "the learner's own words");
+    ASSERT_TRUE(QFile::link(learnersFile, Target()));
+    clsUrlDownload download;
+    EXPECT_EQ(download.StartTheStinkinDownLoad(PackageUrl(), Target()), true);
+    EXPECT_EQ(ReadFile(learnersFile), QByteArray("the learner's own words"));
+    EXPECT_FALSE(QFileInfo(Target()).isSymLink());
+    EXPECT_TRUE(ReadFile(Target()) == *s_package);
 }

@@ -131,7 +131,7 @@ TEST_F(UnpackPackage, ReplacesTheDataFolderWholeThroughAStagingFolderAndKeepsThe
     EXPECT_TRUE(IsDataFolderComplete(folder, &error)) << error.toStdString();
     EXPECT_EQ(InspectFolder(folder), FolderState::Private);
     EXPECT_TRUE(Leftovers(folder).isEmpty());
-    EXPECT_TRUE(QFile::exists(runCopy)) << "the run copy is left in place";
+    EXPECT_FALSE(QFile::exists(runCopy)) << "the run copy goes once the unpacker has ended";
 
     // The unpacker ran hidden into a staging folder beside the data folder.
     const QList<QJsonObject> started = TraceEvents(tracePath, "process");
@@ -143,6 +143,42 @@ TEST_F(UnpackPackage, ReplacesTheDataFolderWholeThroughAStagingFolderAndKeepsThe
     const QList<QJsonObject> unpacked = TraceEvents(tracePath, "unpack");
     ASSERT_EQ(unpacked.size(), 1);
     EXPECT_EQ(unpacked[0]["state"].toString(), "done");
+}
+
+TEST_F(UnpackPackage, ADownloadInstallsOnlyNewerContentOfTheAnnouncedVersion)
+{
+    // The package holds version 2.0 (its vrndata.ver reads "2.0\r\n").
+    struct Case {
+        const char* name;
+        const char* installed; // nullptr: no version file
+        const char* announced;
+        bool installs;
+    };
+    const Case cases[] = {
+        {"newer, as announced", "1.0", "2.0", true},
+        {"newer, nothing announced", "1.0", "", true},
+        {"nothing installed yet", nullptr, "2.0", true},
+        {"announced with blanks and a line end", "1.0", " 2.0.0 \r\n", true},
+        {"the same version again", "2.0", "2.0", false},
+        {"older than the installed one", "3.0", "2.0", false},
+        {"not the version announced", "1.0", "2.1", false},
+    };
+    ASSERT_TRUE(packageRuns());
+    for (const Case& c : cases) {
+        ASSERT_TRUE(RemoveTree(folder));
+        ASSERT_TRUE(MakePrivateFolder(folder));
+        ASSERT_TRUE(WriteBytes(folder + "/old.txt", "old"));
+        if (c.installed)
+            ASSERT_TRUE(WriteBytes(folder + "/vrndata.ver", QByteArray(c.installed) + "\r\n"));
+        DownloadedContent download{QString::fromLatin1(c.announced).trimmed()};
+        QString error;
+        EXPECT_EQ(UnpackContentPackage(package, runCopy, folder, &error, &download), c.installs)
+            << c.name << ": " << error.toStdString();
+        EXPECT_EQ(download.refusedAsNotNewer, !c.installs) << c.name;
+        EXPECT_EQ(QFile::exists(folder + "/old.txt"), !c.installs) << c.name << ": the old content stays when refused";
+        EXPECT_FALSE(QFile::exists(runCopy)) << c.name;
+        EXPECT_TRUE(Leftovers(folder).isEmpty()) << c.name;
+    }
 }
 
 TEST_F(UnpackPackage, CreatesAMissingDataFolder)

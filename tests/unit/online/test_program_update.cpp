@@ -50,6 +50,10 @@ TEST(VersionRules, ComparesPartsAsNumbers)
         {"", "1.0.0", false},
         {"2..1", "1.0.0", false},
         {"1.0.0", "", true},                // a version without a marker counts as 0
+        {" 3.0.0 ", "2.305.117", true},     // blanks and line ends of an answer
+        {"2.1.0\r\n", "2.0.0", true},
+        {"2.1.0\r\n", " 2.1.0", false},
+        {"2. 1.0", "2.0.0", false},         // inside a version they still count
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsNewerVersion(QString::fromLatin1(c.candidate), QString::fromLatin1(c.current)), c.newer)
@@ -113,6 +117,7 @@ TEST(InstallUpdater, RefreshesTheWorkingCopyAsTheVersionsSay)
         const QString app = tmp.filePath(QStringLiteral("app"));
         const QString u = tmp.filePath(QStringLiteral("temp/Quendry"));
         QDir().mkpath(app);
+        QDir().mkpath(tmp.filePath(QStringLiteral("temp")));
         if (!c.working.isEmpty()) {
             QDir().mkpath(u);
             ASSERT_TRUE(Put(c.working, u + QLatin1Char('/') + n.working));
