@@ -21,7 +21,7 @@ bool Fail(QString* error, const QString& text)
 
 bool IsOwnFile(const QString& rel)
 {
-    return rel == QLatin1String(kFileName) || rel == QLatin1String(kCompleteMark);
+    return rel == QLatin1String(kFileName) || rel == QLatin1String(kCompleteMark) || rel == QLatin1String(kCheckedRecord);
 }
 
 bool SafeRelativePath(const QString& path)

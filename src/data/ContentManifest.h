@@ -14,6 +14,9 @@ inline constexpr const char* kFileName = "vrndata.manifest";
 // Written by the program, never packed: the SHA-256 of the manifest the folder
 // was checked against. Its presence says the folder is complete.
 inline constexpr const char* kCompleteMark = "vrndata.complete";
+// Written by the program, never packed: what the last database check of the
+// folder saw, so a start that finds the same skips reading it again.
+inline constexpr const char* kCheckedRecord = "vrndata.checked";
 
 struct Entry {
     QString path;        // relative, "/"-separated

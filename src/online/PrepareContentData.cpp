@@ -276,7 +276,7 @@ bool IsDataFolderComplete(const QString& folder, QString* why)
     // the reading; any change (an update brings a new folder without the
     // record, a write or a replacement moves a stamp) checks again.
     const QString database = folder + PathSep() + QStringLiteral("vrnbase.mdb");
-    const QString record = folder + PathSep() + QStringLiteral("vrndata.checked");
+    const QString record = folder + PathSep() + QLatin1String(content_manifest::kCheckedRecord);
     const QByteArray seen = markText + '\n' + FileStamp(markPath) + '\n' + FileStamp(database) + '\n';
     QFile remembered(record);
     if (IsPrivateFile(record) && remembered.open(QIODevice::ReadOnly) && remembered.read(4096) == seen)

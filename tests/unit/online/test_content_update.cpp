@@ -102,7 +102,9 @@ TEST(ContentVersion, Verdicts)
     } cases[] = {
         {"equal", QStringLiteral("2024.05.01"), QStringLiteral("2024.05.01"), V::Current},
         {"different", QStringLiteral("2024.05.01"), QStringLiteral("2024.06.01"), V::Outdated},
-        {"server answer with a line break is compared whole", QStringLiteral("2024.05.01"), QStringLiteral("2024.05.01\r\n"), V::Outdated},
+        // Blanks and a line end around the answer are no part of the version.
+        {"server answer with a line break", QStringLiteral("2024.05.01"), QStringLiteral("2024.05.01\r\n"), V::Current},
+        {"server answer with blanks", QStringLiteral("2024.05.01"), QStringLiteral(" 2024.05.01 "), V::Current},
         {"compared with case", QStringLiteral("v1"), QStringLiteral("V1"), V::Outdated},
         {"no version file", std::nullopt, QStringLiteral("2024.05.01"), V::Missing},
         {"service unreachable", QStringLiteral("2024.05.01"), QStringLiteral("ERR_CONNECT_FAILED"), V::ServerUnknown},
