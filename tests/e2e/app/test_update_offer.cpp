@@ -3,6 +3,7 @@
 #include "../../unit/online/OnlineFixtures.h"
 #include "support/ProgramRun.h"
 #include "support/TestSupport.h"
+#include "install/WorkFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +30,8 @@ struct StartupRun : ProgramRun {
 
     void start(const QString& program = ProgramPath()) { process = ProgramRun::start(env, program); }
 
-    QString updaterFolder() const { return tmp.filePath("tmp/Quendry"); }
+    // In the program's private working folder below TMP.
+    QString updaterFolder() const { return tmp.filePath("tmp/" + WorkFolderName() + "/Quendry"); }
 
     // The startup went on to the main window, or the program ended.
     bool settle()
