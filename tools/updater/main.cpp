@@ -23,14 +23,6 @@ int main(int argc, char* argv[])
     app.setApplicationName(QStringLiteral("varnelo-updater"));
     InitGlobalValues();
     const QString folder = QCoreApplication::applicationDirPath();
-    // The updater trusts setup.txt and its downloads only in a folder nobody
-    // else can write; the program starts it from such a one.
-    if (InspectFolder(folder) != FolderState::Private) {
-        std::fprintf(stderr, "varnelo-updater: %s is not a private folder of this user; refusing to run\n",
-                     folder.toLocal8Bit().constData());
-        return kUsage;
-    }
-    UpdaterLog log(folder);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Replaces the Varnelo installation named in setup.txt beside it "
@@ -44,6 +36,14 @@ int main(int argc, char* argv[])
         error = parser.errorText();
     else if (parser.isSet(help))
         parser.showHelp(0);
+    // The updater trusts setup.txt and its downloads only in a folder nobody
+    // else can write; the program starts it from such a one.
+    if (InspectFolder(folder) != FolderState::Private) {
+        std::fprintf(stderr, "varnelo-updater: %s is not a private folder of this user; refusing to run\n",
+                     folder.toLocal8Bit().constData());
+        return kUsage;
+    }
+    UpdaterLog log(folder);
     if (!error.isEmpty() || !ParseUpdaterRequest(parser.positionalArguments(), folder, &request, &error)) {
         log.Line(QStringLiteral("refused: ") + error);
         std::fprintf(stderr, "varnelo-updater: %s\n", error.toLocal8Bit().constData());
