@@ -66,6 +66,12 @@ void page(const QString& window, const QString& view, const QString& html)
         write(QStringLiteral("page"), {{QStringLiteral("window"), window}, {QStringLiteral("view"), view}, {QStringLiteral("html"), html}});
 }
 
+void pageLoaded(const QString& window, const QString& view)
+{
+    if (enabled())
+        write(QStringLiteral("pageLoaded"), {{QStringLiteral("window"), window}, {QStringLiteral("view"), view}});
+}
+
 void sql(const QString& text)
 {
     if (enabled())

@@ -17,6 +17,8 @@ bool enabled();
 void window(const QString& name, const QString& state);
 // A page is written into a view; html is the exact string.
 void page(const QString& window, const QString& view, const QString& html);
+// The page written last into a view has finished loading and the view is shown.
+void pageLoaded(const QString& window, const QString& view);
 // A query is opened with this exact SQL text.
 void sql(const QString& text);
 // The message window shows a message; mode is "box" or "progress".

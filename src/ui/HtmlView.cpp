@@ -253,5 +253,6 @@ void HtmlView::showWrittenPage()
 {
     m_waitingForPage = false;
     setVisible(true);
+    Trace::pageLoaded(m_windowName, m_viewName);
     emit pageLoaded();
 }
