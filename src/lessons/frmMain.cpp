@@ -22,6 +22,7 @@
 
 namespace {
 QPointer<frmMain> g_main;
+QPointer<frmMain> g_prepared;
 
 const char* const kMenuTips[6] = {"結束離開", "拼音跟讀練習", "例字跟讀練習", "音標認讀練習", "聽音拼字練習", "使用說明"};
 
@@ -50,17 +51,29 @@ frmMain* frmMain::Open()
         g_main->ShowAgain();
         return g_main;
     }
-    auto* form = new frmMain;
+    frmMain* form = g_prepared ? g_prepared.data() : new frmMain;
+    g_prepared = nullptr;
+    g_main = form;
     form->Form_Load();
     return form;
 }
+
+void frmMain::Prepare()
+{
+    if (g_main || g_prepared)
+        return;
+    g_prepared = new frmMain;
+    for (HtmlView* v : {g_prepared->webListMain, g_prepared->webListSub, g_prepared->webSoundRule, g_prepared->webWords})
+        v->Prepare();
+}
+
+void frmMain::DiscardPrepared() { delete g_prepared.data(); }
 
 QString frmMain::ManualUrl() { return App().WebSiteUrl + QStringLiteral("_manuals/vrn/"); }
 
 frmMain::frmMain()
     : SkinnedWindow(QStringLiteral("frmMain"), Pic(QStringLiteral("main/background")))
 {
-    g_main = this;
     setWindowTitle(QStringLiteral("Varnelo 2"));
     BuildControls();
 }

@@ -20,8 +20,17 @@ public:
     // The main window, or null when it is not loaded.
     static frmMain* Instance();
     // Loads and shows the main window (the last step of the startup), or
-    // shows it again when it is loaded.
+    // shows it again when it is loaded. A window made by Prepare is the one
+    // loaded.
     static frmMain* Open();
+    // Makes the main window ahead of its loading, hidden and out of the
+    // loaded windows, and lets its views start their renderers, so that the
+    // engine comes up while the rest of the startup runs. Nothing is traced
+    // and nothing is seen until Open.
+    static void Prepare();
+    // Deletes a window that Prepare made and Open never loaded (the startup
+    // ended early).
+    static void DiscardPrepared();
 
     // An exercise window hides the main window while it is open and shows it
     // again when it closes; fields, lists and pages stay as they were.

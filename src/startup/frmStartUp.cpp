@@ -1,5 +1,7 @@
 #include "frmStartUp.h"
 
+#include "WarmWebEngine.h"
+
 #include "app/AppValues.h"
 #include "app/Trace.h"
 #include "data/Database.h"
@@ -83,6 +85,7 @@ bool frmStartUp::Form_Load()
     move(Twips(-10000), Twips(-10000));
 
     InitGlobalValues();
+    WarmWebEngine();
 
     // False when the data folder belongs to someone else: the user has been told.
     if (!PrepareContentData())

@@ -1,5 +1,6 @@
 #include "ui/ExitProgram.h"
 #include "SingleInstance.h"
+#include "WarmWebEngine.h"
 #include "exercises/ExerciseWindowTable.h"
 #include "frmStartUp.h"
 #include "ui/HtmlView.h"
@@ -20,6 +21,7 @@ int main(int argc, char* argv[])
 
     auto* startup = new frmStartUp;
     const int rc = startup->Form_Load() ? app.exec() : 0;
+    ReleaseWarmWebEngine();
     // Let windows unloaded by the exit procedure finish (temporary sound copies are deleted then).
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return rc;

@@ -173,11 +173,8 @@ HtmlView::~HtmlView()
     writtenPages().remove(pageKey(m_windowName, m_viewName));
 }
 
-void HtmlView::WritePage(const QString& html)
+QUrl HtmlView::storePage(const QByteArray& body)
 {
-    setVisible(false);
-    Trace::page(m_windowName, m_viewName, html);
-
     static quint64 serial = 0;
     QUrl url;
     url.setScheme(QString::fromLatin1(kPageScheme));
@@ -186,11 +183,25 @@ void HtmlView::WritePage(const QString& html)
 
     WrittenPage& stored = writtenPages()[pageKey(m_windowName, m_viewName)];
     stored.url = url;
-    stored.body = QByteArrayLiteral("\xEF\xBB\xBF") + html.toUtf8();
+    stored.body = body;
+    return url;
+}
 
-    m_pendingUrl = url;
+void HtmlView::WritePage(const QString& html)
+{
+    setVisible(false);
+    Trace::page(m_windowName, m_viewName, html);
+    m_pendingUrl = storePage(QByteArrayLiteral("\xEF\xBB\xBF") + html.toUtf8());
     m_waitingForPage = true;
-    load(url);
+    load(m_pendingUrl);
+}
+
+void HtmlView::Prepare()
+{
+    // The same host as the written pages: the engine keeps one site in one
+    // renderer, so the pages that follow load in the one started here.
+    if (!m_waitingForPage)
+        load(storePage(QByteArray()));
 }
 
 void HtmlView::Navigate(const QUrl& url)

@@ -36,6 +36,12 @@ public:
     // Plain navigation (about:blank, a web page).
     void Navigate(const QUrl& url);
 
+    // Starts the engine behind the view before its first page is written:
+    // the view loads an empty page from its own page address, so the
+    // renderer that will show its pages is up when they come. Nothing is
+    // traced and the view stays hidden; a page written meanwhile takes over.
+    void Prepare();
+
     // Runs a script in the current page; the result, if wanted, goes to the callback.
     void RunScript(const QString& js);
     void RunScript(const QString& js, const std::function<void(const QVariant&)>& resultCallback);
@@ -53,6 +59,8 @@ signals:
     void pageLoaded();
 
 private:
+    // Keeps body as the view's page, served from a new address, and returns it.
+    QUrl storePage(const QByteArray& body);
     void onLoadFinished(bool ok);
     void awaitWrittenDocument(const QUrl& written);
     void showWrittenPage();

@@ -1,0 +1,7 @@
+#include "WarmWebEngine.h"
+
+#include "lessons/frmMain.h"
+
+void WarmWebEngine() { frmMain::Prepare(); }
+
+void ReleaseWarmWebEngine() { frmMain::DiscardPrepared(); }
