@@ -190,6 +190,10 @@ QUrl HtmlView::storePage(const QByteArray& body)
 void HtmlView::WritePage(const QString& html)
 {
     setVisible(false);
+    // The engine runs the renderer of a hidden page at a lower priority,
+    // and this page is wanted on the screen as soon as it has loaded: it
+    // counts as seen while the view waits for it.
+    m_page->setVisible(true);
     Trace::page(m_windowName, m_viewName, html);
     m_pendingUrl = storePage(QByteArrayLiteral("\xEF\xBB\xBF") + html.toUtf8());
     m_waitingForPage = true;
