@@ -14,6 +14,7 @@ int main(int argc, char* argv[])
         return 0;
 
     HtmlView::RegisterSchemes();
+    UseOneRendererPerSite();
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Varnelo"));
     app.setQuitOnLastWindowClosed(false);
