@@ -17,6 +17,9 @@
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QMap>
+#include <QPointer>
+#include <QWebEnginePage>
 #include <gtest/gtest.h>
 
 namespace {
@@ -53,6 +56,15 @@ bool WriteFile(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+bool WriteRulePages(const FixtureDataFolder& data)
+{
+    for (const char* page : {"v_a", "v_a_e", "v_ai", "c_c"})
+        if (!WriteFile(data.dataFolder() + "/xtm/" + page + ".xtm",
+                       Big5FileBytes(EncodeRulePage(QString("<html><head></head><body>%1 (ab)</body></html>").arg(page)))))
+            return false;
+    return WriteFile(data.dataFolder() + "/xtm/css/rulestyle.css", Big5FileBytes("body { margin: 0; }"));
+}
+
 class MainWindow : public ::testing::Test {
 protected:
     FixtureDataFolder data{kContent};
@@ -64,10 +76,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(data.ok());
-        for (const char* page : {"v_a", "v_a_e", "v_ai", "c_c"})
-            ASSERT_TRUE(WriteFile(data.dataFolder() + "/xtm/" + page + ".xtm",
-                                  Big5FileBytes(EncodeRulePage(QString("<html><head></head><body>%1 (ab)</body></html>").arg(page)))));
-        ASSERT_TRUE(WriteFile(data.dataFolder() + "/xtm/css/rulestyle.css", Big5FileBytes("body { margin: 0; }")));
+        ASSERT_TRUE(WriteRulePages(data));
         form = frmMain::Open();
         ASSERT_TRUE(WaitForCascade());
     }
@@ -339,4 +348,56 @@ TEST_F(MainWindow, AnExerciseHidesTheMainWindowUntilItCloses)
     EXPECT_EQ(form->mainValue(), "ai");
     EXPECT_EQ(Events("page").size(), pages);
     EXPECT_TRUE(LoadedForms().contains(form));
+}
+
+TEST(PreparedMainWindow, IsNeitherLoadedNorTracedUntilOpenLoadsItWithTheRenderersItStarted)
+{
+    FixtureDataFolder data{kContent};
+    ASSERT_TRUE(data.ok());
+    ASSERT_TRUE(WriteRulePages(data));
+    TraceRecording trace;
+    const QStringList views = {"webListMain", "webListSub", "webSoundRule", "webWords"};
+
+    frmMain::Prepare();
+    frmMain* prepared = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "frmMain")
+            prepared = qobject_cast<frmMain*>(w);
+    ASSERT_NE(prepared, nullptr);
+    EXPECT_EQ(frmMain::Instance(), nullptr) << "made, not loaded";
+    EXPECT_FALSE(LoadedForms().contains(prepared));
+    QMap<QString, qint64> renderers;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const QString& v : views)
+            renderers[v] = prepared->view(v)->page()->renderProcessPid();
+        return !renderers.values().contains(0);
+    }, 30000)) << "every view starts its renderer";
+    EXPECT_FALSE(prepared->isVisible());
+    EXPECT_TRUE(trace.events().isEmpty()) << "nothing of it is traced";
+
+    frmMain* form = frmMain::Open();
+    EXPECT_EQ(form, prepared);
+    ASSERT_TRUE(WaitUntil([&] { return trace.events("pageLoaded").size() == 4; }, 30000));
+    QStringList windowStates;
+    for (const QJsonObject& e : trace.events("window"))
+        windowStates << e["name"].toString() + " " + e["state"].toString();
+    EXPECT_EQ(windowStates, (QStringList{"frmMain loaded", "frmMain shown"}));
+    for (const QString& v : views) {
+        EXPECT_TRUE(form->view(v)->isVisible()) << v.toStdString();
+        EXPECT_EQ(form->view(v)->page()->renderProcessPid(), renderers[v]) << v.toStdString();
+    }
+    form->Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // A start that ends before the main window lets go of the one it made.
+    const qsizetype eventsBefore = trace.events().size();
+    frmMain::Prepare();
+    QPointer<QWidget> again;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "frmMain")
+            again = w;
+    ASSERT_FALSE(again.isNull());
+    frmMain::DiscardPrepared();
+    EXPECT_TRUE(again.isNull());
+    EXPECT_EQ(trace.events().size(), eventsBefore);
 }

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWebEnginePage>
 #include <QVariant>
 #include "support/TestSupport.h"
 
@@ -260,5 +261,44 @@ TEST_F(ViewFixture, APageThatReachesOutWhileLoadingStillShows)
         EXPECT_EQ(evaluate(*view, QStringLiteral("document.getElementById('t').textContent")).toString(), QStringLiteral("kept"))
             << payload.toStdString();
         EXPECT_EQ(view->url().scheme(), QStringLiteral("page")) << payload.toStdString();
+    }
+}
+
+TEST(PreparedView, TracesNothingAndTheWrittenPageLoadsInTheRendererItStarted)
+{
+    // Written while the empty page still loads, and written after it.
+    for (const bool waitForEmptyPage : {false, true}) {
+        SCOPED_TRACE(waitForEmptyPage ? "written after the empty page" : "written at once");
+        TraceRecording trace;
+        QWidget host;
+        host.resize(400, 300);
+        auto* view = new HtmlView(QStringLiteral("frmTest"), QStringLiteral("webTest"), &host);
+        view->setGeometry(0, 0, 400, 300);
+        view->hide();
+        int loads = 0;
+        QObject::connect(view, &HtmlView::pageLoaded, [&] { ++loads; });
+        view->Prepare();
+        qint64 preparedRenderer = 0;
+        if (waitForEmptyPage) {
+            ASSERT_TRUE(waitUntil([&] { return view->page()->renderProcessPid() > 0 && view->url().scheme() == "page"; }));
+            preparedRenderer = view->page()->renderProcessPid();
+        }
+        EXPECT_TRUE(trace.events().isEmpty()) << "preparing is not a page";
+        EXPECT_EQ(loads, 0);
+        EXPECT_FALSE(view->isVisible());
+
+        host.show();
+        view->WritePage(GetHtmlFrame(QStringLiteral("HEADER"), QStringLiteral("#FFFFFF")) + BodyTagScrolling()
+                        + QStringLiteral("\r\n<p id='t'>寫入</p>") + GetHtmlFrame(QStringLiteral("FOOTER"), QString()));
+        ASSERT_TRUE(waitUntil([&] { return loads == 1; }));
+        EXPECT_TRUE(view->isVisible());
+        EXPECT_EQ(evaluate(*view, QStringLiteral("document.getElementById('t').textContent")).toString(),
+                  QStringLiteral("寫入"));
+        if (waitForEmptyPage)
+            EXPECT_EQ(view->page()->renderProcessPid(), preparedRenderer) << "the written page needed a renderer of its own";
+        QStringList kinds;
+        for (const QJsonObject& e : trace.events())
+            kinds << e.value(QStringLiteral("ev")).toString();
+        EXPECT_EQ(kinds, QStringList({QStringLiteral("page"), QStringLiteral("pageLoaded")}));
     }
 }
