@@ -39,7 +39,9 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e", "online"))
 import e2e_harness as harness  # noqa: E402
+import startup_online_e2e as online  # noqa: E402
 
 MAIN_VIEWS = harness.MAIN_VIEWS
 POLL = 0.002
@@ -47,33 +49,12 @@ TIMEOUT = 60
 SETTLE = 1.0
 
 
-class Service:
-    """varnelo-service on a free loopback port, answering that all is current."""
-
-    def __init__(self, program, folder, data_version):
-        demo = subprocess.run([program, "--print-demo-config"], capture_output=True, text=True, check=True).stdout
-        versions = [line for line in demo.splitlines() if line.startswith("version.")]
-        self.config = os.path.join(folder, "service.conf")
-        with open(self.config, "w", encoding="utf-8") as f:
-            f.write("access_key = tamrivobedsun\n")
-            f.write("dataversion.vrn = %s\n" % data_version)
-            f.write("".join(line + "\n" for line in versions))
-        self.log = open(os.path.join(folder, "service.log"), "w+")
-        self.proc = subprocess.Popen([program, "--config", self.config, "--port", "0"], stdout=self.log,
-                                     stderr=subprocess.STDOUT)
-
-        def listening():
-            self.log.seek(0)
-            m = re.search(r"listening on (http://[^ ]+/)", self.log.read())
-            if self.proc.poll() is not None:
-                harness.fail("varnelo-service ended: " + open(self.log.name).read())
-            return m.group(1) if m else None
-        self.base = harness.wait_until("the service to listen", listening, 10)
-
-    def stop(self):
-        self.proc.terminate()
-        self.proc.wait(10)
-        self.log.close()
+def start_service(program, folder, data_version):
+    """varnelo-service on a free loopback port, answering that all is current:
+    the content version installed, the program's own versions, no news."""
+    demo = subprocess.run([program, "--print-demo-config"], capture_output=True, text=True, check=True).stdout
+    versions = [line for line in demo.splitlines() if line.startswith("version.")]
+    return online.Service(program, folder, ["dataversion.vrn = " + data_version] + versions)
 
 
 class Tail:
@@ -288,45 +269,39 @@ def main():
 
     work = tempfile.mkdtemp(prefix="vrn-bench-startup-")
     x = harness.XServer()
-    service = Service(os.path.join(build, "bin", "varnelo-service"), work, data_version)
+    service = start_service(os.path.join(build, "bin", "varnelo-service"), os.path.join(work, "service"), data_version)
     try:
         b = Bench(build, x.display, work, service.base)
-        warm_tmp, first = {}, {}
+        warm_tmp = {}
         for name, program in programs:
             ms, pss, events, warm_tmp[name] = b.program(program)
         pages = first_pages(events, work)
         b.bare(pages)  # the engine's own files into the page cache too
 
-        print("load average before: %s" % open("/proc/loadavg").read().split(" ", 3)[:3])
-        results = {k: ([], []) for k in ["bare"] + [n for n, _ in programs]}
+        print("load average before: %s" % " ".join(open("/proc/loadavg").read().split()[:3]))
         traces = {}
-        for round_ in range(a.runs):
-            order = [("bare", None)] + programs
-            # Alternate who goes first, so neither always follows the other.
-            if round_ % 2:
-                order.reverse()
-            for name, program in order:
-                if program is None:
-                    ms, pss = b.bare(pages)
-                else:
-                    ms, pss, events, _ = b.program(program, warm_tmp[name])
-                    traces[name] = (events, ms)
-                results[name][0].append(ms)
-                results[name][1].append(pss)
 
-        first_results = {k: ([], []) for k in results}
-        for round_ in range(a.first_runs):
-            order = [("bare", None)] + programs
-            if round_ % 2:
-                order.reverse()
-            for name, program in order:
-                if program is None:
-                    ms, pss = b.bare(pages)
-                else:
-                    ms, pss, _, _ = b.program(program)
-                first_results[name][0].append(ms)
-                first_results[name][1].append(pss)
-        print("load average after: %s" % open("/proc/loadavg").read().split(" ", 3)[:3])
+        def rounds(n, warm):
+            results = {k: ([], []) for k in ["bare"] + [name for name, _ in programs]}
+            for round_ in range(n):
+                order = [("bare", None)] + programs
+                # Alternate who goes first, so neither always follows the other.
+                if round_ % 2:
+                    order.reverse()
+                for name, program in order:
+                    if program is None:
+                        ms, pss = b.bare(pages)
+                    else:
+                        ms, pss, events, _ = b.program(program, warm_tmp[name] if warm else None)
+                        if warm:
+                            traces[name] = (events, ms)
+                    results[name][0].append(ms)
+                    results[name][1].append(pss)
+            return results
+
+        results = rounds(a.runs, warm=True)
+        first_results = rounds(a.first_runs, warm=False)
+        print("load average after: %s" % " ".join(open("/proc/loadavg").read().split()[:3]))
 
         for title, res, n in (("warm start", results, a.runs), ("first start", first_results, a.first_runs)):
             if n == 0:
