@@ -25,7 +25,8 @@ import e2e_harness as harness  # noqa: E402
 from e2e_harness import expect_equal, fail  # noqa: E402
 from startup_online_e2e import Service  # noqa: E402
 
-NEW_VERSION = "1.0.1-practice"
+# Newer than the demo content by the version rules: only newer content is installed.
+NEW_VERSION = "1.0.1"
 MENU_4 = (798 + 24, 104 + 24)
 CLOSE_4 = (904 + 24, 30 + 24)
 VIEW_LIST = "frmexam4/webSelect"
