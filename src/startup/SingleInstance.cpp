@@ -47,6 +47,7 @@ SingleInstance::SingleInstance()
         m_acquired = true;
         return;
     }
+    m_raiseSocketPath = path.chopped(int(qstrlen(".lock"))) + QStringLiteral(".sock");
     ExclusiveFileLock::Result r = m_lock.tryLock(path);
     if (r == ExclusiveFileLock::Unavailable) {
         // Something that is no lock file sits under the lock's name (a link,

@@ -16,11 +16,15 @@ class SingleInstance {
 public:
     SingleInstance();
     bool acquired() const { return m_acquired; }
+    // Where the copy holding the lock listens for a second start's request
+    // to show itself (RaiseRequests); empty when there is no private place.
+    QString raiseSocketPath() const { return m_raiseSocketPath; }
 
     // Where the lock for a data folder lives.
     static QString LockPathFor(const QString& dataFolder);
 
 private:
     ExclusiveFileLock m_lock;
+    QString m_raiseSocketPath;
     bool m_acquired = false;
 };

@@ -65,10 +65,29 @@ frmStartUp* frmStartUp::Instance() { return g_instance; }
 
 bool frmStartUp::IsStandardDpi()
 {
-    // Qt scales a high-dpi desktop back to 96 logical dpi per device pixel;
-    // the desktop's own setting is that value times the scale.
+    // The program draws in device-independent pixels, and Qt reports the
+    // logical dpi in those units: a desktop scaled by Xft.dpi or
+    // QT_SCALE_FACTOR is the desktop's dpi divided by its device pixel ratio,
+    // 96, so twips still convert at 15 to the pixel and the windows are drawn
+    // scaled. Only a setup whose own units are not at 96 (fonts forced to
+    // another dpi with scaling off) breaks that rule.
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen && qRound(screen->logicalDotsPerInchX() * screen->devicePixelRatio()) == 96;
+    return screen && qRound(screen->logicalDotsPerInchX()) == 96;
+}
+
+void frmStartUp::RaiseVisibleWindow()
+{
+    for (QWidget* form : LoadedForms()) {
+        const QString name = form->objectName();
+        if (!form->isVisible() || (name != QStringLiteral("frmMain") && !name.startsWith(QStringLiteral("frmExam"))))
+            continue;
+        if (form->isMinimized())
+            form->showNormal();
+        form->raise();
+        form->activateWindow();
+        Trace::window(name, QStringLiteral("raised"));
+        return;
+    }
 }
 
 bool frmStartUp::Form_Load()

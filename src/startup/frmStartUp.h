@@ -19,6 +19,9 @@ public:
     bool Form_Load();
 
     static bool IsStandardDpi();
+    // A second start asked for the program: the visible one of the main and
+    // exercise windows comes to the front and takes the focus.
+    static void RaiseVisibleWindow();
     // On Windows 7 without the database engine: tells how to install it,
     // opens the download page and returns false (the program ends).
     static bool CheckDatabaseEngine();

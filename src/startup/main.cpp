@@ -1,4 +1,5 @@
 #include "ui/ExitProgram.h"
+#include "RaiseRequests.h"
 #include "SingleInstance.h"
 #include "WarmWebEngine.h"
 #include "exercises/ExerciseWindowTable.h"
@@ -10,8 +11,12 @@
 int main(int argc, char* argv[])
 {
     SingleInstance instance;
-    if (!instance.acquired())
+    if (!instance.acquired()) {
+        // Still silent: no window, nothing written; the running copy shows itself.
+        QCoreApplication app(argc, argv);
+        RaiseRequests::AskRunningCopy(instance.raiseSocketPath());
         return 0;
+    }
 
     HtmlView::RegisterSchemes();
     UseOneRendererPerSite();
@@ -19,6 +24,8 @@ int main(int argc, char* argv[])
     app.setApplicationName(QStringLiteral("Varnelo"));
     app.setQuitOnLastWindowClosed(false);
     RegisterExerciseWindows();
+
+    RaiseRequests raiseRequests(instance.raiseSocketPath(), frmStartUp::RaiseVisibleWindow);
 
     auto* startup = new frmStartUp;
     const int rc = startup->Form_Load() ? app.exec() : 0;

@@ -9,7 +9,7 @@ PictureButton::PictureButton(const QPixmap& normal, const QPixmap& hover, const 
     : PictureButton(parent)
 {
     SetPictures(normal, hover, pressed);
-    resize(normal.size());
+    resize(normal.deviceIndependentSize().toSize());
 }
 
 PictureButton::PictureButton(QWidget* parent)
@@ -37,7 +37,7 @@ void PictureButton::SetPicture(int index)
     update();
 }
 
-QSize PictureButton::sizeHint() const { return m_pictures[0].size(); }
+QSize PictureButton::sizeHint() const { return m_pictures[0].deviceIndependentSize().toSize(); }
 
 void PictureButton::paintEvent(QPaintEvent*)
 {
@@ -46,12 +46,13 @@ void PictureButton::paintEvent(QPaintEvent*)
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (pm.size() == size()) {
+    const QSize units = pm.deviceIndependentSize().toSize();
+    if (units == size()) {
         p.drawPixmap(0, 0, pm);
         return;
     }
     // A picture of another size is fitted in, centred, keeping its proportions.
-    const QSize fitted = pm.size().scaled(size(), Qt::KeepAspectRatio);
+    const QSize fitted = units.scaled(size(), Qt::KeepAspectRatio);
     const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
     p.drawPixmap(target, pm);
 }

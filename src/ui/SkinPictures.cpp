@@ -1,6 +1,9 @@
 #include "SkinPictures.h"
 
+#include <QBitmap>
 #include <QDir>
+#include <QFile>
+#include <QGuiApplication>
 #include <QPixmapCache>
 
 static void initSkinResources()
@@ -15,14 +18,33 @@ static void initSkinResources()
 QPixmap SkinPicture(const QString& name)
 {
     initSkinResources();
-    const QString path = QStringLiteral(":/skin/") + name + QStringLiteral(".png");
+    // A scaled desktop (any device pixel ratio above 1) gets the art drawn at
+    // 2x, so windows stay crisp; its size in device-independent pixels is the
+    // same, and its see-through pixels are those of the 1x picture.
+    const bool doubled = qApp && qApp->devicePixelRatio() > 1.0;
+    const QString base = QStringLiteral(":/skin/") + name;
+    const QString path = doubled && QFile::exists(base + QStringLiteral("@2x.png")) ? base + QStringLiteral("@2x.png")
+                                                                                  : base + QStringLiteral(".png");
     QPixmap pm;
     if (!QPixmapCache::find(path, &pm)) {
         pm.load(path);
-        if (!pm.isNull())
+        if (!pm.isNull()) {
+            pm.setDevicePixelRatio(path.endsWith(QStringLiteral("@2x.png")) ? 2.0 : 1.0);
             QPixmapCache::insert(path, pm);
+        }
     }
     return pm;
+}
+
+QBitmap SkinMask(const QPixmap& picture, const QColor& key)
+{
+    const QImage keyed = picture.createMaskFromColor(key, Qt::MaskInColor).toImage();
+    const QSize units = picture.deviceIndependentSize().toSize();
+    if (keyed.size() == units)
+        return QBitmap::fromImage(keyed);
+    // The 2x art has exactly the 1x see-through pixels, each grown to a
+    // block, so every other pixel gives the mask in window pixels.
+    return QBitmap::fromImage(keyed.scaled(units, Qt::IgnoreAspectRatio, Qt::FastTransformation));
 }
 
 QStringList SkinPictureNames()
@@ -37,7 +59,8 @@ QStringList SkinPictureNames()
         for (const QString& f : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
             folders << sub + f + QLatin1Char('/');
         for (const QString& f : dir.entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name))
-            names << sub + f.chopped(4);
+            if (!f.endsWith(QStringLiteral("@2x.png")))
+                names << sub + f.chopped(4);
     }
     names.sort();
     return names;

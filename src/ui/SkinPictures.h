@@ -1,4 +1,6 @@
 #pragma once
+#include <QBitmap>
+#include <QColor>
 #include <QPixmap>
 #include <QString>
 
@@ -57,7 +59,14 @@
 //   "main/tabcaption<m>"      192 x 27   column headings over the lists, mode m
 //   "main/sound<s>"           178 x 60   sound button, state s
 //   "main/desk"               253 x 386  the lists' panel (also in the background)
+//
+// On a scaled desktop the picture is the 2x variant (device pixel ratio 2):
+// lay out with deviceIndependentSize(), which is the size listed above.
 QPixmap SkinPicture(const QString& name);
+
+// The window mask of a background picture, in window (device-independent)
+// pixels: set where the picture is not the key colour.
+QBitmap SkinMask(const QPixmap& picture, const QColor& key);
 
 // Every name above, for tests and the art overview.
 QStringList SkinPictureNames();

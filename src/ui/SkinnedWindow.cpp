@@ -1,7 +1,9 @@
 #include "SkinnedWindow.h"
 
 #include "FadeRule.h"
+#include "ScreenPlacement.h"
 #include "SharedPictures.h"
+#include "SkinPictures.h"
 #include "ui/Forms.h"
 #include "app/Trace.h"
 
@@ -25,8 +27,12 @@ void CenterForm(QWidget* form)
     const QScreen* screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QRect area = screen->geometry();
-    form->move(area.left() + (area.width() - form->width()) / 2, area.top() + (area.height() - form->height()) / 2);
+    // The available area leaves the desktop's panels out: a window centred on
+    // the whole screen would sit under a panel on a small screen.
+    const QRect area = screen->availableGeometry();
+    form->move(CentredTopLeft(form->size(), area));
+    if (auto* skinned = qobject_cast<SkinnedWindow*>(form))
+        skinned->KeepCloseButtonInView(area);
 }
 
 void SetFormAlpha(QWidget* form, int alpha)
@@ -57,9 +63,9 @@ void SkinnedWindow::SetBackground(const QPixmap& background)
     m_background = background;
     if (background.isNull())
         return;
-    setFixedSize(background.size());
+    setFixedSize(background.deviceIndependentSize().toSize());
     // The colour key: magenta pixels are neither drawn nor hit.
-    const QBitmap mask = background.createMaskFromColor(kColourKey, Qt::MaskInColor);
+    const QBitmap mask = SkinMask(background, kColourKey);
     const QImage m = mask.toImage();
     bool anyKey = false;
     for (int y = 0; y < m.height() && !anyKey; ++y)
@@ -132,8 +138,15 @@ PictureButton* SkinnedWindow::MakeCloseButton(const QRect& geometry)
         imgClose->setToolTip(QStringLiteral("關閉"));
         connect(imgClose, &PictureButton::clicked, this, [this] { imgClose_Click(); });
     }
+    m_closeGeometry = geometry;
     imgClose->setGeometry(geometry);
     return imgClose;
+}
+
+void SkinnedWindow::KeepCloseButtonInView(const QRect& area)
+{
+    if (imgClose)
+        imgClose->setGeometry(CloseButtonInView(m_closeGeometry, QRect(pos(), size()), area));
 }
 
 void SkinnedWindow::FadeOutFinished() { Unload(); }
@@ -183,6 +196,8 @@ void SkinnedWindow::paintEvent(QPaintEvent*)
     if (m_background.isNull())
         return;
     QPainter p(this);
+    // Between 1x and 2x (a desktop at 125 %) the 2x art is scaled down.
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawPixmap(0, 0, m_background);
 }
 

@@ -10,7 +10,7 @@
 constexpr int kTwipsPerPixel = 15;
 constexpr int Twips(int twips) { return twips / kTwipsPerPixel; }
 
-// Centres a window on its screen.
+// Centres a window within its screen's available area (see ScreenPlacement).
 void CenterForm(QWidget* form);
 // Sets a window's opacity, 0 (invisible, still open) to 255. The colour key
 // is the window's mask (see SkinnedWindow), so only the opacity is set here.
@@ -64,6 +64,9 @@ public:
     // The close button imgClose with the startup window's shared pictures,
     // fitted into geometry; its click calls imgClose_Click().
     PictureButton* MakeCloseButton(const QRect& geometry);
+    // Moves the close button into the part of the window inside area when
+    // its own place is off screen, and back to it otherwise.
+    void KeepCloseButtonInView(const QRect& area);
 
     qint16 alpha() const { return Alpha; }
     bool fading() const { return tmrTransparentForm.isActive(); }
@@ -104,6 +107,7 @@ protected:
 
 private:
     QPixmap m_background;
+    QRect m_closeGeometry;
     bool m_manualDrag = false;
     QPoint m_dragOffset;
 };

@@ -50,16 +50,30 @@ QFont latin(int pixels, bool bold = false)
     return f;
 }
 
+// Pixels per unit of the art being drawn: 1, or 2 for the variants that
+// scaled desktops show. Every picture is drawn in units, so both come from
+// the same code.
+qreal g_scale = 1;
+
+QImage canvas(int w, int h, QImage::Format format)
+{
+    QImage img(qRound(w * g_scale), qRound(h * g_scale), format);
+    img.setDevicePixelRatio(g_scale);
+    return img;
+}
+
+QSize logicalSize(const QImage& img) { return img.deviceIndependentSize().toSize(); }
+
 QImage keyedCanvas(int w, int h)
 {
-    QImage img(w, h, QImage::Format_RGB32);
+    QImage img = canvas(w, h, QImage::Format_RGB32);
     img.fill(kKey);
     return img;
 }
 
 QImage clearCanvas(int w, int h)
 {
-    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    QImage img = canvas(w, h, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     return img;
 }
@@ -251,7 +265,7 @@ QImage mainBackground()
 {
     QImage img = keyedCanvas(kWindowSize.width(), kWindowSize.height());
     QPainter p(&img);
-    windowBody(p, img.size(), 26);
+    windowBody(p, logicalSize(img), 26);
     header(p, 1004, 126, 16);
     logo(p, QRectF(36, 22, 62, 62));
     text(p, QRectF(112, 16, 400, 56), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Varnelo"), latin(44, true), Qt::white);
@@ -527,7 +541,7 @@ QImage examBackground(const ExamLayout& e)
 {
     QImage img = keyedCanvas(kWindowSize.width(), kWindowSize.height());
     QPainter p(&img);
-    windowBody(p, img.size(), 26);
+    windowBody(p, logicalSize(img), 26);
     header(p, 1004, 84, 12);
     logo(p, QRectF(30, 14, 50, 50));
     text(p, QRectF(92, 10, 700, 56), Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(e.title), cjk(30, true), Qt::white);
@@ -581,7 +595,7 @@ QImage messageBackground()
 {
     QImage img = keyedCanvas(399, 167);
     QPainter p(&img);
-    messageLook(p, img.size());
+    messageLook(p, logicalSize(img));
     return img;
 }
 
@@ -591,7 +605,7 @@ QImage summaryBackground()
 {
     QImage img = keyedCanvas(440, 400);
     QPainter p(&img);
-    messageLook(p, img.size());
+    messageLook(p, logicalSize(img));
     p.setPen(QPen(kPanelLine, 1.2));
     p.setBrush(QColor(0xF5, 0xF9, 0xFC));
     p.drawRoundedRect(QRectF(18, 132, 404, 208), 10, 10);
@@ -698,7 +712,7 @@ QImage splashBackground()
 {
     QImage img = keyedCanvas(414, 304);
     QPainter p(&img);
-    windowBody(p, img.size(), 22);
+    windowBody(p, logicalSize(img), 22);
     QLinearGradient g(0, 0, 0, 304);
     g.setColorAt(0, kSky);
     g.setColorAt(0.55, QColor(0x8E, 0xCF, 0xF5));
@@ -735,7 +749,7 @@ QImage splashBackground()
 // The publisher window is not layered: a plain rectangle, no see-through colour.
 QImage publisherBackground()
 {
-    QImage img(414, 304, QImage::Format_RGB32);
+    QImage img = canvas(414, 304, QImage::Format_RGB32);
     img.fill(QColor(0x1F, 0x5F, 0x7A));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -759,7 +773,7 @@ QImage downloadBackground()
 {
     QImage img = keyedCanvas(414, 170);
     QPainter p(&img);
-    windowBody(p, img.size(), 16);
+    windowBody(p, logicalSize(img), 16);
     p.fillRect(QRectF(0, 0, 414, 170), Qt::white);
     QLinearGradient g(0, 0, 0, 36);
     g.setColorAt(0, kSky);
@@ -861,6 +875,32 @@ void add(QList<SkinArtItem>& list, const QString& name, std::function<QImage()> 
 }
 }
 
+void SetSkinArtScale(qreal scale) { g_scale = scale; }
+
+QImage KeyLikeBase(const QImage& base, const QImage& scaled)
+{
+    if (base.format() != QImage::Format_RGB32 || scaled.isNull())
+        return scaled;
+    const int f = scaled.width() / base.width();
+    QImage out = scaled.convertToFormat(QImage::Format_RGB32);
+    const QRgb key = kKey.rgb();
+    for (int y = 0; y < base.height(); ++y) {
+        for (int x = 0; x < base.width(); ++x) {
+            const QRgb b = base.pixel(x, y);
+            const bool keyed = b == key;
+            for (int dy = 0; dy < f; ++dy)
+                for (int dx = 0; dx < f; ++dx) {
+                    const QRgb s = out.pixel(x * f + dx, y * f + dy);
+                    if (keyed)
+                        out.setPixel(x * f + dx, y * f + dy, key);
+                    else if (s == key)
+                        out.setPixel(x * f + dx, y * f + dy, b);
+                }
+        }
+    }
+    return out;
+}
+
 QList<SkinArtItem> AllSkinArt()
 {
     QList<SkinArtItem> a;
@@ -907,6 +947,8 @@ QList<SkinArtItem> AllSkinArt()
     add(a, QStringLiteral("publisher/background"), publisherBackground);
     add(a, QStringLiteral("download/background"), downloadBackground);
     add(a, QStringLiteral("hand"), handCursor);
+    // Drawn cell by cell; the cursor is scaled by the desktop itself.
+    a.last().scalable = false;
     add(a, QStringLiteral("app/icon"), [] { return ProgramIcon(64); });
     return a;
 }

@@ -57,16 +57,28 @@ int main(int argc, char** argv)
     if (icons)
         return WriteIcons(out, parser.value(iconsOption));
     QString qrc = QStringLiteral("<RCC>\n  <qresource prefix=\"/skin\">\n");
-    for (const SkinArtItem& item : AllSkinArt()) {
-        const QString file = item.name + QStringLiteral(".png");
+    auto write = [&](const QImage& image, const QString& file) {
         QDir().mkpath(QFileInfo(out.filePath(file)).path());
-        const QImage image = item.draw();
         if (image.isNull() || !image.save(out.filePath(file), "PNG")) {
             std::fprintf(stderr, "skingen: cannot write %s\n", qPrintable(file));
-            return 1;
+            return false;
         }
         qrc += QStringLiteral("    <file>") + file + QStringLiteral("</file>\n");
+        return true;
+    };
+    for (const SkinArtItem& item : AllSkinArt()) {
+        SetSkinArtScale(1);
+        const QImage image = item.draw();
+        if (!write(image, item.name + QStringLiteral(".png")))
+            return 1;
+        if (!item.scalable)
+            continue;
+        // The variant for desktops scaled to 2 (and between 1 and 2).
+        SetSkinArtScale(2);
+        if (!write(KeyLikeBase(image, item.draw()), item.name + QStringLiteral("@2x.png")))
+            return 1;
     }
+    SetSkinArtScale(1);
     qrc += QStringLiteral("  </qresource>\n</RCC>\n");
     QFile f(out.filePath(QStringLiteral("skin.qrc")));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

@@ -192,6 +192,36 @@ TEST(SkinPictures, EveryNamedPictureHasItsSize)
     EXPECT_TRUE(SkinPicture(QStringLiteral("no/such")).isNull());
 }
 
+TEST(SkinPictures, The2xArtIsTwiceTheSizeAndSeeThroughExactlyWhereThe1xArtIs)
+{
+    const QColor key(255, 0, 255);
+    for (const QString& name : SkinPictureNames()) {
+        const QImage base(QStringLiteral(":/skin/") + name + QStringLiteral(".png"));
+        const QImage doubled(QStringLiteral(":/skin/") + name + QStringLiteral("@2x.png"));
+        if (name == QStringLiteral("hand")) {
+            EXPECT_TRUE(doubled.isNull()) << "the desktop scales the pointer itself";
+            continue;
+        }
+        ASSERT_FALSE(doubled.isNull()) << name.toStdString();
+        ASSERT_EQ(doubled.size(), base.size() * 2) << name.toStdString();
+        if (!name.endsWith(QStringLiteral("background")))
+            continue;
+        // The window's mask comes from the 1x picture: the 2x one may show no
+        // key colour inside it and draw nothing outside it.
+        int mismatches = 0;
+        for (int y = 0; y < doubled.height(); ++y)
+            for (int x = 0; x < doubled.width(); ++x)
+                mismatches += (doubled.pixelColor(x, y) == key) != (base.pixelColor(x / 2, y / 2) == key);
+        EXPECT_EQ(mismatches, 0) << name.toStdString();
+
+        // And the mask made from the 2x picture is the 1x picture's.
+        QPixmap pm = QPixmap::fromImage(doubled);
+        pm.setDevicePixelRatio(2);
+        const auto pixels = [](const QBitmap& mask) { return mask.toImage().convertToFormat(QImage::Format_RGB32); };
+        EXPECT_EQ(pixels(SkinMask(pm, key)), pixels(SkinMask(QPixmap::fromImage(base), key))) << name.toStdString();
+    }
+}
+
 TEST(SkinPictures, OnlyLayeredWindowsHaveSeeThroughCorners)
 {
     for (const char* name : {"main/background", "exam1/background", "exam4/background", "message/background",
