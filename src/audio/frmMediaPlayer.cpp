@@ -1,27 +1,35 @@
 #include "frmMediaPlayer.h"
 
-#include "codecs/SoundFileCodec.h"
+#include "Mp3Decoding.h"
 #include "app/AppValues.h"
 #include "app/DataFolderLayout.h"
-#include "ui/Forms.h"
 #include "app/Trace.h"
+#include "codecs/SoundFileCodec.h"
 #include "data/FileHelpers.h"
 #include "install/WorkFolder.h"
+#include "ui/Forms.h"
 #include "ui/SkinnedWindow.h"
 
-#include <QAudioOutput>
+#include <QAudioDevice>
+#include <QAudioSink>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QMediaPlayer>
+#include <QMediaDevices>
 #include <QPointer>
 #include <QTimer>
-#include <QUrl>
 
 namespace {
 QPointer<frmMediaPlayer> g_player;
+// Extra time a stream may take beyond its sound before it counts as stalled.
 constexpr int kStallMs = 5000;
+// The device stream's buffer. The stream reports it has taken the last
+// samples while up to a buffer of them is still to be heard, and stopping it
+// then drops those: the trailing silence outlasts the buffer, so the word
+// itself is always heard to its end.
+constexpr qint64 kBufferUs = 150000;
+constexpr qint64 kTrailingSilenceUs = 300000;
 }
 
 frmMediaPlayer* frmMediaPlayer::Instance()
@@ -46,30 +54,9 @@ frmMediaPlayer::frmMediaPlayer()
     move(Twips(-30000), 0);
     setAttribute(Qt::WA_DontShowOnScreen, true);
 
-    wmpPlayer = new QMediaPlayer(this);
-    m_output = new QAudioOutput(this);
-    wmpPlayer->setAudioOutput(m_output);
-    m_stallGuard = new QTimer(this);
-    m_stallGuard->setSingleShot(true);
-    m_stallGuard->setInterval(kStallMs);
-
-    // A natural end shows as EndOfMedia (after StoppedState); explicit stops
-    // and replacements end the call themselves.
-    connect(wmpPlayer, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::EndOfMedia)
-            mediaEnded();
-        else if (status == QMediaPlayer::InvalidMedia)
-            endPlayback();
-    });
-    connect(wmpPlayer, &QMediaPlayer::errorOccurred, this, &frmMediaPlayer::endPlayback);
-    connect(wmpPlayer, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
-        if (m_current == 0)
-            return;
-        if (position > 0)
-            m_progressed = true;
-        m_stallGuard->start();
-    });
-    connect(m_stallGuard, &QTimer::timeout, this, &frmMediaPlayer::Stop);
+    m_endGuard = new QTimer(this);
+    m_endGuard->setSingleShot(true);
+    connect(m_endGuard, &QTimer::timeout, this, &frmMediaPlayer::Stop);
 
     RegisterForm(this);
 }
@@ -115,66 +102,98 @@ void frmMediaPlayer::PlaySoundDecode(const QString& name)
         QFile::remove(target);
         return;
     }
+    const std::optional<DecodedSound> sound = DecodeMp3File(target);
 
-    // Pointing the player at a new file ends the sound of an outer call (one
-    // waiting below this one); that call sees it no longer owns the player
-    // and ends its wait once this call has returned.
-    wmpPlayer->setSource(QUrl::fromLocalFile(target));
-    const quint64 call = ++m_lastCall;
-    m_current = call;
-    m_progressed = false;
-    m_retried = false;
-    emit playbackEnded();
-    wmpPlayer->play();
-    m_stallGuard->start();
+    // A sound that still plays ends here, and its copy goes now, not when
+    // some wait unwinds.
+    stopStream();
+    releaseSound();
+    m_current = ++m_lastCall;
+    m_copy = target;
+    m_soundName = name;
     Trace::sound(name, QStringLiteral("play"));
+    if (sound)
+        startSound(*sound);
+    else
+        endPlayback();  // nothing playable in it: it has ended already
 
-    QPointer<frmMediaPlayer> self(this);
-    if (m_current == call) {
-        QEventLoop wait;
-        connect(this, &frmMediaPlayer::playbackEnded, &wait, [&wait, this, call, self] {
-            if (!self || m_current != call)
-                wait.quit();
-        });
-        connect(this, &QObject::destroyed, &wait, &QEventLoop::quit);
-        ++m_waiting;
-        wait.exec();
-        if (self)
-            --m_waiting;
-    }
-
-    QFile::remove(target);
-    Trace::sound(name, QStringLiteral("stopped"));
-}
-
-void frmMediaPlayer::mediaEnded()
-{
-    // The media pipeline now and then reports the end of a sound before any
-    // of it has played (seen without an audio device); such a sound is
-    // started once more. A file that really holds nothing ends the second time.
-    if (m_current != 0 && !m_progressed && !m_retried) {
-        m_retried = true;
-        wmpPlayer->play();
+    // A call already waits (this one runs inside its wait): it waits for
+    // this sound too, so this call returns without nesting another wait.
+    if (m_waiting > 0 || m_current == 0)
         return;
-    }
-    endPlayback();
+    QPointer<frmMediaPlayer> self(this);
+    QEventLoop wait;
+    connect(this, &frmMediaPlayer::playbackEnded, &wait, &QEventLoop::quit);
+    connect(this, &QObject::destroyed, &wait, &QEventLoop::quit);
+    ++m_waiting;
+    wait.exec();
+    if (self)
+        --m_waiting;
 }
 
-void frmMediaPlayer::Stop()
+void frmMediaPlayer::startSound(const DecodedSound& sound)
 {
-    if (wmpPlayer)
-        wmpPlayer->stop();
-    endPlayback();
+    const qint64 lengthUs = sound.format.durationForBytes(qint32(qMin<qsizetype>(sound.samples.size(), INT_MAX)));
+    m_samples.close();
+    m_samples.setData(sound.samples + QByteArray(sound.format.bytesForDuration(kTrailingSilenceUs), '\0'));
+    m_samples.open(QIODevice::ReadOnly);
+
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    if (!device.isNull()) {
+        wmpPlayer = new QAudioSink(device, sound.format, this);
+        wmpPlayer->setBufferSize(sound.format.bytesForDuration(kBufferUs));
+        QAudioSink* stream = wmpPlayer;
+        connect(stream, &QAudioSink::stateChanged, this, [this, stream](QAudio::State state) {
+            // Idle with every sample taken (the trailing silence included) is
+            // the end; idle before that is a stream that ran dry on a busy
+            // machine and goes on as soon as it is fed again.
+            if (stream != wmpPlayer)
+                return;
+            if (state == QAudio::StoppedState || (state == QAudio::IdleState && m_samples.atEnd()))
+                endPlayback();
+        });
+        wmpPlayer->start(&m_samples);
+        if (wmpPlayer && wmpPlayer->error() != QAudio::NoError)
+            stopStream();
+    }
+    // Without a device the sound "plays" silently for its length, so the
+    // program keeps its pace; a stream gets its length and some to spare.
+    if (m_current != 0)
+        m_endGuard->start(int(lengthUs / 1000) + (wmpPlayer ? kStallMs : 0));
+}
+
+void frmMediaPlayer::Stop() { endPlayback(); }
+
+void frmMediaPlayer::stopStream()
+{
+    if (!wmpPlayer)
+        return;
+    QAudioSink* stream = wmpPlayer;
+    wmpPlayer = nullptr;
+    stream->stop();
+    stream->deleteLater();
 }
 
 void frmMediaPlayer::endPlayback()
 {
     if (m_current == 0)
         return;
-    m_current = 0;
-    if (m_stallGuard)
-        m_stallGuard->stop();
+    stopStream();
+    releaseSound();
     emit playbackEnded();
+}
+
+void frmMediaPlayer::releaseSound()
+{
+    if (m_current == 0)
+        return;
+    m_current = 0;
+    if (m_endGuard)
+        m_endGuard->stop();
+    m_samples.close();
+    QFile::remove(m_copy);
+    m_copy.clear();
+    Trace::sound(m_soundName, QStringLiteral("stopped"));
 }
 
 void frmMediaPlayer::closeEvent(QCloseEvent* event)

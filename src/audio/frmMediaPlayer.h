@@ -1,16 +1,27 @@
 #pragma once
+#include <QBuffer>
 #include <QString>
 #include <QWidget>
 
-class QAudioOutput;
-class QMediaPlayer;
+class QAudioSink;
 class QTimer;
+struct DecodedSound;
 
 // The hidden sound player. Asked for a sound by name it makes a playable copy
 // of the scrambled recording in the temporary folder, plays it, waits in the
-// event loop until playback has stopped and deletes the copy. A request that
-// arrives while a sound plays (from inside that wait) replaces it; each call
-// deletes only its own copy.
+// event loop until playback has stopped and deletes the copy.
+//
+// The copy is decoded in memory and played through a stream of the audio
+// device's own (QAudioSink), which plays every sample it is given from the
+// moment the device is ready. A media pipeline running on the system clock
+// instead drops the samples whose time has passed while its sink starts (a
+// sink waking up, a busy machine), and a word lost all but its end.
+//
+// One sound plays at a time. A request that arrives while a sound plays (it
+// runs inside that call's wait) replaces the sound: the replaced sound ends
+// and its copy is deleted at once, and the new call returns at once, leaving
+// the wait to the call already waiting. So a flood of speaker clicks nests no
+// waits and leaves no copies behind.
 class frmMediaPlayer : public QWidget {
     Q_OBJECT
 public:
@@ -36,7 +47,8 @@ public:
     static QString NewPlayableCopyPath();
 
 signals:
-    // The sound that was playing has ended, was stopped or was replaced.
+    // The sound that was playing has ended or was stopped. A replaced sound
+    // does not count: the wait goes on with the sound that replaced it.
     void playbackEnded();
 
 protected:
@@ -45,17 +57,22 @@ protected:
 private:
     frmMediaPlayer();
     ~frmMediaPlayer() override;
-    void mediaEnded();
+    void startSound(const DecodedSound& sound);
+    // Closes the device stream of the current sound, if any.
+    void stopStream();
     void endPlayback();
+    // Ends the current sound's bookkeeping: its copy is deleted and the
+    // trace says it stopped.
+    void releaseSound();
 
-    QMediaPlayer* wmpPlayer = nullptr;
-    QAudioOutput* m_output = nullptr;
-    // Ends a playback that stops making progress (a broken file, a sink that
-    // never drains), so no caller waits for ever.
-    QTimer* m_stallGuard = nullptr;
+    QAudioSink* wmpPlayer = nullptr;  // the current sound's stream
+    QBuffer m_samples;                // what it plays
+    // Ends a sound that no device plays (none is there) after its length, and
+    // one whose stream stops making progress, so no caller waits for ever.
+    QTimer* m_endGuard = nullptr;
     quint64 m_current = 0;  // the call whose copy the player holds; 0 when stopped
     quint64 m_lastCall = 0;
-    bool m_progressed = false;  // the current sound has advanced past its start
-    bool m_retried = false;
+    QString m_copy;       // the playable copy of the current sound
+    QString m_soundName;  // and its name, for the trace
     int m_waiting = 0;  // PlaySoundDecode calls still waiting for their sound
 };

@@ -7,6 +7,7 @@
 #include "install/WorkFolder.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -71,23 +72,66 @@ TEST_F(SoundPlayer, PlaysToTheEndAndDeletesItsCopy)
     EXPECT_EQ(Describe(trace.events("sound")), "short:play short:stopped");
 }
 
-TEST_F(SoundPlayer, ASecondRequestReplacesTheFirstAndEachCallDeletesItsOwnCopy)
+TEST_F(SoundPlayer, ASecondRequestReplacesTheFirstAndItsCopyGoesAtOnce)
 {
     frmMediaPlayer* player = frmMediaPlayer::Instance();
     int copiesDuringSecond = -1;
+    bool secondReturnedAtOnce = false;
     QTimer::singleShot(200, [&] {
         QTimer::singleShot(100, [&] { copiesDuringSecond = PlayableCopies(data.tempFolder()).size(); });
+        QElapsedTimer inner;
+        inner.start();
         player->PlaySoundDecode("short");
+        // The call already waiting waits for the new sound too.
+        secondReturnedAtOnce = inner.elapsed() < 250 && player->IsPlaying();
     });
     QElapsedTimer clock;
     clock.start();
     player->PlaySoundDecode("long");
 
-    // The long sound was cut short by the second request.
+    // The long sound was cut short by the second request, and the first
+    // call's wait lasted until the second sound had ended.
     EXPECT_LT(clock.elapsed(), 3500);
-    EXPECT_EQ(copiesDuringSecond, 2) << "the replaced call still holds its copy until its wait ends";
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_TRUE(secondReturnedAtOnce);
+    EXPECT_EQ(copiesDuringSecond, 1) << "the replaced sound's copy is deleted when it is replaced";
     EXPECT_TRUE(PlayableCopies(data.tempFolder()).isEmpty());
-    EXPECT_EQ(Describe(trace.events("sound")), "long:play short:play short:stopped long:stopped");
+    EXPECT_EQ(Describe(trace.events("sound")), "long:play long:stopped short:play short:stopped");
+}
+
+TEST_F(SoundPlayer, AFloodOfRequestsPlaysOneAtATimeAndLeavesNoCopies)
+{
+    // Speaker clicks arrive queued, as the pages deliver them, far faster
+    // than sounds end.
+    frmMediaPlayer* player = frmMediaPlayer::Instance();
+    constexpr int kClicks = 150;
+    int mostCopies = 0;
+    int depth = 0;
+    int deepest = 0;
+    for (int i = 0; i < kClicks; ++i) {
+        QMetaObject::invokeMethod(player, [&, i] {
+            mostCopies = std::max(mostCopies, int(PlayableCopies(data.tempFolder()).size()));
+            deepest = std::max(deepest, ++depth);
+            player->PlaySoundDecode(i % 2 ? "short" : "long");
+            --depth;
+        }, Qt::QueuedConnection);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 60000 && (player->IsWaiting() || trace.events("sound").size() < 2 * kClicks))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+
+    EXPECT_FALSE(player->IsWaiting());
+    EXPECT_LE(mostCopies, 1) << "no copy outlives its sound";
+    EXPECT_TRUE(PlayableCopies(data.tempFolder()).isEmpty());
+    // A click runs inside the wait of the one whose sound it replaces, and
+    // returns without a wait of its own: the waits never pile up.
+    EXPECT_LE(deepest, 2);
+    // Every play is followed by its stop before the next one starts.
+    const QList<QJsonObject> sounds = trace.events("sound");
+    ASSERT_EQ(sounds.size(), 2 * kClicks);
+    for (int i = 0; i < sounds.size(); ++i)
+        ASSERT_EQ(sounds[i]["state"].toString(), i % 2 ? "stopped" : "play") << i;
 }
 
 TEST_F(SoundPlayer, StoppingOrUnloadingThePlayerEndsTheWait)
