@@ -40,12 +40,14 @@ def free_port():
 
 
 class XServer:
-    """A private X server of a known size, so window positions are known."""
+    """A private X server of a known size, so window positions are known.
+    It keeps its root properties (Xft.dpi, a work area) between clients."""
 
-    def __init__(self):
+    def __init__(self, size=SCREEN):
         read_fd, write_fd = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % SCREEN, "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % tuple(size), "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         with os.fdopen(read_fd) as f:
