@@ -28,7 +28,7 @@ std::optional<DecodedSound> DecodeMp3File(const QString& path)
     Handle h(mpg123_new(nullptr, &err));
     if (!h)
         return std::nullopt;
-    mpg123_param(h.get(), MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0);
+    mpg123_param(h.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0);
     // Every rate and channel count the file may have, always as 16-bit samples.
     mpg123_format_none(h.get());
     const long* rates = nullptr;

@@ -10,8 +10,7 @@ struct DecodedSound {
     QByteArray samples;
 };
 
-// Decodes an MP3 file (libmpg123; gapless, so the encoder's padding is not
-// played). Nothing when the file cannot be read or holds no audio. The
+// Decodes an MP3 file (libmpg123). Nothing when the file cannot be read or holds no audio. The
 // recordings come from the data folder, which is untrusted: decoding stops
 // at kMaxDecodedSeconds, far beyond any word or lesson sound.
 constexpr int kMaxDecodedSeconds = 120;

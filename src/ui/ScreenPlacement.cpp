@@ -16,9 +16,13 @@ QRect CloseButtonInView(const QRect& button, const QRect& window, const QRect& a
         return button;
     const int rightMargin = window.width() - (button.x() + button.width());
     const int bottomMargin = window.height() - (button.y() + button.height());
-    int x = qMin(button.x(), visible.x() + visible.width() - rightMargin - button.width());
-    int y = qMin(button.y(), visible.y() + visible.height() - bottomMargin - button.height());
-    x = qMax(x, visible.x());
-    y = qMax(y, visible.y());
+    int x = button.x();
+    int y = button.y();
+    if (button.right() > visible.right())
+        x = visible.x() + visible.width() - rightMargin - button.width();
+    if (button.bottom() > visible.bottom())
+        y = visible.y() + visible.height() - bottomMargin - button.height();
+    x = qBound(visible.x(), x, visible.x() + visible.width() - button.width());
+    y = qBound(visible.y(), y, visible.y() + visible.height() - button.height());
     return QRect(QPoint(x, y), button.size());
 }
