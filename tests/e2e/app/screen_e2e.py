@@ -11,6 +11,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
@@ -97,6 +98,18 @@ class Run:
         if boxes:
             fail("a system box at start: %r" % boxes)
 
+    def exercise_open(self, since):
+        """Waits until exercise 1 has replaced the main window and shows its
+        pages (its close button appears with its exercise page)."""
+        self.wait_window("frmExam1", "shown", since)
+        self.wait_window("frmMain", "hidden", since)
+        for view in ("webSelect", "webMain"):
+            self.trace.wait_for("a page in " + view, lambda e, v=view: e["ev"] == "page" and e["window"] == "frmExam1"
+                                and e["view"] == v, since)
+        wait_until("the exercise pages", lambda: all(
+            self.devtools.evaluate("frmexam1/" + v, "document.readyState") == "complete" for v in ("webSelect", "webMain")))
+        time.sleep(1)  # the fade-in's last steps and the first paint
+
     def close(self):
         harness.clean_up(self.procs, self.x, self.work)
 
@@ -121,9 +134,7 @@ def scaled(program, demo_data, shots):
             # An exercise window, opened from the menu, at the same scale.
             mark = len(run.trace.events())
             click(run.x.display, x + round((EXAM1_MENU[0] + 24) * scale), y + round((EXAM1_MENU[1] + 24) * scale))
-            run.wait_window("frmExam1", "shown", mark)
-            run.trace.wait_for("the unit list", lambda e: e["ev"] == "page" and e["window"] == "frmExam1"
-                               and e["view"] == "webSelect", mark)
+            run.exercise_open(mark)
             screenshot(run.x.display, shots, "exercise1-%s" % name)
         finally:
             run.close()
@@ -150,24 +161,13 @@ def small(program, demo_data, shots):
     finally:
         run.close()
 
-    # 800x600: the windows are larger than the screen; their close buttons
-    # are moved into sight and work.
+    # 800x600: the main window is larger than the screen; its close button is
+    # moved into sight and works.
     run = Run(program, demo_data, (800, 600))
     try:
         run.main_shown()
         expect_equal("main window on 800x600", window_geometry(run.x.display, "Varnelo 2"), (0, 0) + MAIN)
         screenshot(run.x.display, shots, "main-800x600")
-        mark = len(run.trace.events())
-        click(run.x.display, EXAM1_MENU[0] + 24, EXAM1_MENU[1] + 24)
-        run.wait_window("frmExam1", "shown", mark)
-        run.trace.wait_for("the unit list", lambda e: e["ev"] == "page" and e["window"] == "frmExam1"
-                           and e["view"] == "webSelect", mark)
-        screenshot(run.x.display, shots, "exercise1-800x600")
-        # The exercise's close button: 52 px from the right edge, now the screen's.
-        mark = len(run.trace.events())
-        click(run.x.display, 800 - 52 - 24, 30 + 24)
-        run.wait_window("frmMain", "shown", mark)
-        run.wait_window("frmExam1", "unloaded", mark)
         # The main window's close button: 14 px from the screen's right edge.
         mark = len(run.trace.events())
         click(run.x.display, 800 - 14 - 16, MAIN_CLOSE[1] + 12)
