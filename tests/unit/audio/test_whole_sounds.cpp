@@ -168,6 +168,9 @@ TEST(WholeSounds, EveryPlayReachesTheSinkWhole)
     ASSERT_TRUE(recorder.waitForStarted(5000));
     Pause(1000);
 
+    // The plain player is the baseline for a measuring run only: it can lose a
+    // whole word, which would put every later sound out of step with its play.
+    const bool comparePlain = qEnvironmentVariableIsSet("VARNELO_SOUND_COMPARE_PLAIN");
     QMediaPlayer plain;
     QAudioOutput plainOutput;
     plain.setAudioOutput(&plainOutput);
@@ -179,6 +182,8 @@ TEST(WholeSounds, EveryPlayReachesTheSinkWhole)
         expected << lengths[word];
         who << "program";
         Pause(600);
+        if (!comparePlain)
+            continue;
         PlayPlain(plain, plainFiles.filePath(QStringLiteral("w%1.mp3").arg(word)));
         expected << lengths[word];
         who << "plain";
@@ -200,8 +205,11 @@ TEST(WholeSounds, EveryPlayReachesTheSinkWhole)
         const bool whole = measured[i] >= expected[i] - 0.03;
         (who[i] == "program" ? wholeProgram : wholePlain) += whole ? 1 : 0;
         if (!whole)
-            cut << QStringLiteral("%1 play %2: %3 s of %4 s").arg(who[i]).arg(i / 2 + 1).arg(measured[i]).arg(expected[i]);
+            cut << QStringLiteral("%1 play %2: %3 s of %4 s").arg(who[i]).arg(i / (comparePlain ? 2 : 1) + 1).arg(measured[i]).arg(expected[i]);
     }
-    std::printf("whole sounds: program %d/%d, plain player %d/%d\n", wholeProgram, plays, wholePlain, plays);
+    if (comparePlain)
+        std::printf("whole sounds: program %d/%d, plain player %d/%d\n", wholeProgram, plays, wholePlain, plays);
+    else
+        std::printf("whole sounds: program %d/%d\n", wholeProgram, plays);
     EXPECT_EQ(wholeProgram, plays) << cut.join("; ").toStdString();
 }
