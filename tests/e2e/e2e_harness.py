@@ -41,13 +41,14 @@ def free_port():
 
 class XServer:
     """A private X server of a known size, so window positions are known.
-    It keeps its root properties (Xft.dpi, a work area) between clients."""
+    It keeps its root properties (Xft.dpi, a work area) between clients;
+    extra_args go to Xvfb (for example -dpi)."""
 
-    def __init__(self, size=SCREEN):
+    def __init__(self, size=SCREEN, extra_args=()):
         read_fd, write_fd = os.pipe()
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % tuple(size), "-nolisten", "tcp",
-             "-noreset"],
+             "-noreset", *extra_args],
             pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         with os.fdopen(read_fd) as f:
