@@ -6,9 +6,12 @@
 #include "audio/frmMediaPlayer.h"
 #include "lessons/frmMain.h"
 #include "ui/HtmlView.h"
+#include "ui/ListKeys.h"
 #include "ui/SkinPictures.h"
 
 #include <QMouseEvent>
+#include <QShortcut>
+#include <QWebEnginePage>
 
 namespace {
 // The transparent area over the window's content: moving over it puts the
@@ -45,6 +48,7 @@ ExerciseWindow::ExerciseWindow(int exercise, const ExerciseLayout& layout)
     new ResetArea(this, layout.imgBackground);
     webSelect = new HtmlView(objectName(), QStringLiteral("webSelect"), this);
     webSelect->setGeometry(layout.webSelect);
+    AddListKeys(webSelect);
     webMain = new HtmlView(objectName(), QStringLiteral("webMain"), this);
     webMain->setGeometry(layout.webMain);
     MakeCloseButton(QRect(layout.imgClose, QSize(48, 48)));
@@ -59,11 +63,29 @@ ExerciseWindow::ExerciseWindow(int exercise, const ExerciseLayout& layout)
         HandlerScope running(this);
         webMain_BeforeNavigate2(command);
     });
+    // The keyboard's way out, and a replay of the word heard where the
+    // learner answers by ear.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+            &ExerciseWindow::DesktopCloseRequest);
+    if (exercise >= 3)
+        connect(new QShortcut(QKeySequence(kReplayKey), this), &QShortcut::activated, this, [this] {
+            HandlerScope running(this);
+            ReplaySound();
+        });
+    // A choice rewrites the unit list: it comes back scrolled where it was,
+    // with the keyboard if it had it, so the arrow keys go on from there.
+    connect(webSelect, &HtmlView::pageLoaded, this, [this] {
+        if (m_selectHadFocus && isActiveWindow())
+            RestoreFocus(webSelect, m_selectRinged);
+        if (!m_selectScroll.isNull())
+            webSelect->RunScript(QStringLiteral("window.scrollTo(%1, %2);").arg(m_selectScroll.x()).arg(m_selectScroll.y()));
+    });
+
     // Whatever becomes of the page, the close button is never left hidden.
-    connect(webMain, &HtmlView::pageLoaded, this, [this] { imgClose->show(); });
+    connect(webMain, &HtmlView::pageLoaded, this, &ExerciseWindow::CloseButtonBack);
     connect(webMain, &QWebEngineView::loadFinished, this, [this](bool ok) {
         if (!ok)
-            imgClose->show();
+            CloseButtonBack();
     });
 }
 
@@ -101,7 +123,13 @@ void ExerciseWindow::SetDefaultValue()
     GetMainData();
 }
 
-void ExerciseWindow::GetSelectData() { webSelect->WritePage(UnitListPage(m_exercise, m_selectedUnit)); }
+void ExerciseWindow::GetSelectData()
+{
+    m_selectScroll = webSelect->page()->scrollPosition();
+    m_selectHadFocus = HasFocusIn(webSelect);
+    m_selectRinged = focusRinged();
+    webSelect->WritePage(UnitListPage(m_exercise, m_selectedUnit));
+}
 
 void ExerciseWindow::webSelect_BeforeNavigate2(const QString& command)
 {
@@ -118,7 +146,35 @@ void ExerciseWindow::WriteListExercisePage(const QString& html)
     webMain->WritePage(html);
 }
 
-void ExerciseWindow::PlaySound(const QString& soundName) { frmMediaPlayer::Instance()->PlaySoundDecode(soundName); }
+void ExerciseWindow::PlaySound(const QString& soundName)
+{
+    m_lastSound = soundName;
+    frmMediaPlayer::Instance()->PlaySoundDecode(soundName);
+}
+
+void ExerciseWindow::ReplaySound()
+{
+    if (!m_lastSound.isEmpty() && isVisible() && AlphaStep >= 0)
+        PlaySound(m_lastSound);
+}
+
+void ExerciseWindow::CloseButtonBack()
+{
+    imgClose->show();
+    if (m_closeWhenButtonBack) {
+        m_closeWhenButtonBack = false;
+        imgClose_Click();
+    }
+}
+
+void ExerciseWindow::DesktopCloseRequest()
+{
+    if (imgClose->isHidden()) {
+        m_closeWhenButtonBack = true;
+        return;
+    }
+    imgClose_Click();
+}
 
 void ExerciseWindow::FadeOutFinished()
 {

@@ -3,6 +3,7 @@
 #include "ui/SkinLayout.h"
 #include "ui/SkinnedWindow.h"
 
+#include <QPointF>
 #include <QRect>
 #include <QString>
 
@@ -10,6 +11,9 @@ class ExercisePractice;
 class HtmlView;
 
 using ExerciseLayout = SkinLayout::Exercise;
+
+// Plays the word heard last again in exercises 3 and 4.
+inline constexpr Qt::Key kReplayKey = Qt::Key_F5;
 
 // What the four exercise windows share: the skinned window with its unit
 // list on the left and its exercise page on the right, opening with a
@@ -77,17 +81,31 @@ protected:
 
     // Plays a recording through the sound player; returns when it has stopped.
     void PlaySound(const QString& soundName);
+    // The word played last, again (a key in exercises 3 and 4).
+    void ReplaySound();
 
     // The end of the fade-out shows the main window again and unloads this one.
     void FadeOutFinished() override;
+    // Alt+F4 and Esc close the window as its close button does; while the
+    // button is away (a page is being rebuilt) the close waits for it.
+    void DesktopCloseRequest() override;
 
     HtmlView* webSelect = nullptr;
     HtmlView* webMain = nullptr;
 
 private:
     ExercisePractice* m_practice = nullptr;
+    void CloseButtonBack();
+
     int m_exercise;
     QString m_selectedUnit;
     int m_runningHandlers = 0;
     bool m_unloadWhenIdle = false;
+    bool m_closeWhenButtonBack = false;
+    QString m_lastSound;
+    // Where the unit list was scrolled to when it was last rewritten.
+    QPointF m_selectScroll;
+    // Whether the list had the keyboard (and its ring) before it was rewritten.
+    bool m_selectHadFocus = false;
+    bool m_selectRinged = false;
 };

@@ -5,6 +5,7 @@
 #include "SoundLists.h"
 #include "WordTable.h"
 #include "app/AppValues.h"
+#include "ui/ListKeys.h"
 #include "ui/ExitProgram.h"
 #include "ui/Forms.h"
 #include "ui/OpenUrlInBrowser.h"
@@ -14,7 +15,6 @@
 #include "ui/SkinPictures.h"
 #include "ui/frmMessage.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -132,6 +132,8 @@ void frmMain::BuildControls()
     webListSub->setGeometry(kMainListSub);
     webSoundRule->setGeometry(kMainSoundRule);
     webWords->setGeometry(kMainWords);
+    AddListKeys(webListMain);
+    AddListKeys(webListSub);
     connect(webListMain, &HtmlView::commandReceived, this, &frmMain::webListMain_BeforeNavigate2);
     connect(webListSub, &HtmlView::commandReceived, this, &frmMain::webListSub_BeforeNavigate2);
     connect(webWords, &HtmlView::commandReceived, this, &frmMain::webWords_BeforeNavigate2);
@@ -313,19 +315,6 @@ void frmMain::FadeOutFinished()
     ExitProgramProc();
     if (LoadedForms().contains(this))
         Unload();
-}
-
-void frmMain::closeEvent(QCloseEvent* event)
-{
-    // A close request from the desktop (not the exit procedure, which takes
-    // the window out of the loaded windows first) ends the program the same
-    // way as the close button.
-    if (LoadedForms().contains(this)) {
-        event->ignore();
-        imgClose_Click();
-        return;
-    }
-    SkinnedWindow::closeEvent(event);
 }
 
 void frmMain::GetMainList()

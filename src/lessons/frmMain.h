@@ -81,7 +81,6 @@ protected:
     void picBG_MouseDown(QMouseEvent* event) override;
     void picBG_MouseMove(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     frmMain();

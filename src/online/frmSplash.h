@@ -29,6 +29,8 @@ public:
 
 protected:
     void FadeInFinished() override;
+    // Closed from the desktop: as by a click.
+    void DesktopCloseRequest() override { closeForm(); }
     void picBG_MouseDown(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 

@@ -100,6 +100,11 @@ QString AnswerFor(const QString& buttons, MessageButton button)
     return QString();
 }
 
+QString CloseAnswerFor(const QString& buttons)
+{
+    return AnswerFor(buttons, buttons == QLatin1String("OK") ? MessageButton::OK : MessageButton::Cancel);
+}
+
 QString AutoAnswerFor(const QString& setting, const QString& id)
 {
     QString fallback;

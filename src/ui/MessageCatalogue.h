@@ -57,6 +57,9 @@ enum class MessageButton { OK, Cancel };
 // The answer a button gives for a button set: OK/CANCEL for "OK" and
 // "OK_CANCEL", YES/NO for "YES_NO"; "" (answer unchanged) for any other set.
 QString AnswerFor(const QString& buttons, MessageButton button);
+// The answer of a close request from the desktop (Alt+F4): what the
+// refusing button gives, and "OK" where OK is the only button.
+QString CloseAnswerFor(const QString& buttons);
 
 // The answer a test wants for message id from a VARNELO_AUTO_ANSWER value:
 // comma-separated "ID=ANSWER" entries for single messages and one bare

@@ -1,5 +1,6 @@
 #include "SkinnedWindow.h"
 
+#include "DisplayFlush.h"
 #include "FadeRule.h"
 #include "ScreenPlacement.h"
 #include "SharedPictures.h"
@@ -8,7 +9,9 @@
 #include "app/Trace.h"
 
 #include <QBitmap>
+#include <QCloseEvent>
 #include <QEventLoop>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,6 +21,7 @@
 namespace {
 const QColor kColourKey(255, 0, 255);
 const char* const kClickable = "varneloClickable";
+const char* const kFocusRing = "varneloFocusRing";
 }
 
 void CenterForm(QWidget* form)
@@ -37,19 +41,33 @@ void CenterForm(QWidget* form)
 
 void SetFormAlpha(QWidget* form, int alpha)
 {
-    if (form)
-        form->setWindowOpacity(qBound(0, alpha, 255) / 255.0);
+    if (!form)
+        return;
+    form->setWindowOpacity(qBound(0, alpha, 255) / 255.0);
+    // Each step reaches the screen at its own tick, not with the next mouse move.
+    FlushDisplay();
 }
 
 SkinnedWindow::SkinnedWindow(const QString& formName, const QPixmap& background, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(formName);
+    // The form name as the window's role on the desktop, so tools (and the
+    // desktop tests) can tell the program's windows apart.
+    setWindowRole(formName);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setMouseTracking(true);
     tmrTransparentForm.setInterval(10);
     connect(&tmrTransparentForm, &QTimer::timeout, this, &SkinnedWindow::tmrTransparentForm_Timer);
     SetBackground(background);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if ((old && isAncestorOf(old)) || (now && isAncestorOf(now))) {
+            // Moved by the keyboard within the window: not a click, not the
+            // window becoming active.
+            m_focusByKeyboard = old && QGuiApplication::mouseButtons() == Qt::NoButton;
+            update();
+        }
+    });
 }
 
 SkinnedWindow::~SkinnedWindow()
@@ -103,6 +121,40 @@ void SkinnedWindow::closeForm()
     tmrTransparentForm.start();
 }
 
+void SkinnedWindow::SetInputBlocked(bool blocked)
+{
+    if (blocked == m_inputBlocked)
+        return;
+    m_inputBlocked = blocked;
+    if (blocked)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool SkinnedWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_inputBlocked && watched->isWidgetType()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride: {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget == this || isAncestorOf(widget))
+                return true;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void SkinnedWindow::SetTopmost(bool topmost)
 {
     setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
@@ -112,6 +164,25 @@ void SkinnedWindow::MarkClickable(QWidget* child)
 {
     if (child)
         child->setProperty(kClickable, true);
+}
+
+void SkinnedWindow::MarkFocusRing(QWidget* child)
+{
+    if (child)
+        child->setProperty(kFocusRing, true);
+}
+
+bool SkinnedWindow::HasFocusIn(QWidget* child) const
+{
+    QWidget* focused = QApplication::focusWidget();
+    return child && focused && (focused == child || child->isAncestorOf(focused));
+}
+
+void SkinnedWindow::RestoreFocus(QWidget* child, bool ringed)
+{
+    child->setFocus(Qt::OtherFocusReason);
+    m_focusByKeyboard = ringed;
+    update();
 }
 
 void SkinnedWindow::SetMouseIconHand()
@@ -154,6 +225,22 @@ void SkinnedWindow::FadeOutFinished() { Unload(); }
 void SkinnedWindow::FadeInFinished() {}
 
 void SkinnedWindow::imgClose_Click() { closeForm(); }
+
+void SkinnedWindow::DesktopCloseRequest() { imgClose_Click(); }
+
+void SkinnedWindow::closeEvent(QCloseEvent* event)
+{
+    // Left to Qt, a close request would only hide the window: the main
+    // window would never come back, or a caller would wait for ever. The
+    // program's own unloading takes the window out of the loaded windows
+    // before it closes it, so that close goes through.
+    if (LoadedForms().contains(this)) {
+        event->ignore();
+        DesktopCloseRequest();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
 
 void SkinnedWindow::tmrTransparentForm_Timer()
 {
@@ -199,6 +286,15 @@ void SkinnedWindow::paintEvent(QPaintEvent*)
     // Between 1x and 2x (a desktop at 125 %) the 2x art is scaled down.
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawPixmap(0, 0, m_background);
+    // The ring around a list that has the keyboard, drawn on the panel
+    // margin just outside it.
+    QWidget* focused = m_focusByKeyboard ? QApplication::focusWidget() : nullptr;
+    for (QWidget* w = focused; w && w != this; w = w->parentWidget()) {
+        if (w->parentWidget() == this && w->property(kFocusRing).toBool() && w->isVisible()) {
+            DrawFocusRing(p, QRectF(w->geometry()).adjusted(-5, -5, 5, 5));
+            break;
+        }
+    }
 }
 
 void SkinnedWindow::mousePressEvent(QMouseEvent* event)

@@ -46,6 +46,11 @@ public:
     // (or been deleted), letting events run meanwhile.
     void ShowModalAndWait();
 
+    // Takes no mouse or key input while blocked, yet keeps its look (a
+    // disabled window would be drawn greyed over its skin's colours).
+    void SetInputBlocked(bool blocked);
+    bool inputBlocked() const { return m_inputBlocked; }
+
     // Kept above ordinary windows. Call before the window is first shown.
     void SetTopmost(bool topmost);
 
@@ -57,6 +62,13 @@ public:
     // marked with MarkClickable.
     void SetMouseIconHand();
     static void MarkClickable(QWidget* child);
+    // A child that the window rings while the keyboard focus is in it.
+    static void MarkFocusRing(QWidget* child);
+    // Whether the keyboard focus is in child (or is child).
+    bool HasFocusIn(QWidget* child) const;
+    // Gives child the focus back after a rewrite hid it, ringed as before.
+    void RestoreFocus(QWidget* child, bool ringed);
+    bool focusRinged() const { return m_focusByKeyboard; }
 
     // Puts every picture button of the window back to its normal picture.
     virtual void picButtonsResetImage();
@@ -83,6 +95,9 @@ protected:
     virtual void FadeInFinished();
     // The close button's action. Default: closeForm().
     virtual void imgClose_Click();
+    // A close request from the desktop (Alt+F4, a panel's close) while the
+    // window is loaded. Default: imgClose_Click(), the window's own way out.
+    virtual void DesktopCloseRequest();
 
     // One fade step (the 10 ms timer's handler).
     void tmrTransparentForm_Timer();
@@ -98,6 +113,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     qint16 Alpha = 0;
     qint16 AlphaStep = 0;
@@ -109,5 +126,7 @@ private:
     QPixmap m_background;
     QRect m_closeGeometry;
     bool m_manualDrag = false;
+    bool m_inputBlocked = false;
+    bool m_focusByKeyboard = false;
     QPoint m_dragOffset;
 };

@@ -256,19 +256,26 @@ void frmMessage::cmdOK_Click()
     // A second press while the window fades out changes nothing.
     if (AlphaStep < 0)
         return;
-    const QString answer = AnswerFor(m_buttons, MessageButton::OK);
-    if (!answer.isEmpty()) {
-        MessageAnswer = answer;
-        Trace::answer(answer);
-    }
-    closeForm();
+    Answer(AnswerFor(m_buttons, MessageButton::OK));
 }
 
 void frmMessage::cmdCancel_Click()
 {
     if (AlphaStep < 0)
         return;
-    const QString answer = AnswerFor(m_buttons, MessageButton::Cancel);
+    Answer(AnswerFor(m_buttons, MessageButton::Cancel));
+}
+
+void frmMessage::DesktopCloseRequest()
+{
+    // A please-wait box belongs to its caller's work: only the caller ends it.
+    if (ShowAtOnce || AlphaStep < 0)
+        return;
+    Answer(CloseAnswerFor(m_buttons));
+}
+
+void frmMessage::Answer(const QString& answer)
+{
     if (!answer.isEmpty()) {
         MessageAnswer = answer;
         Trace::answer(answer);

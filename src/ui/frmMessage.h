@@ -49,6 +49,7 @@ public:
 
 protected:
     void FadeInFinished() override;
+    void DesktopCloseRequest() override;
     void picBG_MouseMove(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -60,6 +61,8 @@ private:
     void Prepare(const QString& text, const QString& caption, qint16 icon);
     void tmrProgressFlash_Timer();
     void pressAutoAnswer();
+    // Sets MessageAnswer (unless answer is empty) and fades out.
+    void Answer(const QString& answer);
 
     QLabel* lblCaption = nullptr;
     QLabel* lblMessage = nullptr;

@@ -65,14 +65,16 @@ TEST(MessageCatalogue, AnswersPerButtonSet)
         const char* buttons;
         const char* ok;
         const char* cancel;
+        const char* close;  // Alt+F4 on the window
     };
     const Case cases[] = {
-        {"OK", "OK", "CANCEL"}, {"OK_CANCEL", "OK", "CANCEL"}, {"YES_NO", "YES", "NO"},
-        {"ok", "", ""},         {"", "", ""},                  {"YES_NO ", "", ""},
+        {"OK", "OK", "CANCEL", "OK"}, {"OK_CANCEL", "OK", "CANCEL", "CANCEL"}, {"YES_NO", "YES", "NO", "NO"},
+        {"ok", "", "", ""},           {"", "", "", ""},                        {"YES_NO ", "", "", ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(AnswerFor(QString::fromLatin1(c.buttons), MessageButton::OK), QString::fromLatin1(c.ok)) << c.buttons;
         EXPECT_EQ(AnswerFor(QString::fromLatin1(c.buttons), MessageButton::Cancel), QString::fromLatin1(c.cancel)) << c.buttons;
+        EXPECT_EQ(CloseAnswerFor(QString::fromLatin1(c.buttons)), QString::fromLatin1(c.close)) << c.buttons;
     }
 }
 
