@@ -7,12 +7,37 @@
 #include "audio/frmMediaPlayer.h"
 #include "ui/HtmlView.h"
 
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+namespace {
+// The page forbids selecting anything (onSelectStart on its body), which
+// also keeps Ctrl+A from selecting a wrong answer in the field. Selections
+// that start inside the field are let through, from the program's own
+// script world, before the page's handler sees them.
+QWebEngineScript AnswerFieldSelectScript()
+{
+    QWebEngineScript script;
+    script.setName(QStringLiteral("varnelo-answer-select"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(QStringLiteral(
+        "window.addEventListener('selectstart', function (e) {"
+        "  var t = e.target && e.target.nodeType === 1 ? e.target : e.target && e.target.parentElement;"
+        "  if (t && t.closest && t.closest('input, textarea')) e.stopImmediatePropagation();"
+        "}, true);"));
+    return script;
+}
+}
+
 frmExam4::frmExam4()
     : ExerciseWindow(4, SkinLayout::kExercises[3])
 {
     // Queued: playing waits in the event loop, which must not happen inside
     // the view's load notification.
     connect(webMain, &HtmlView::pageLoaded, this, &frmExam4::MainPageShown, Qt::QueuedConnection);
+    webMain->page()->scripts().insert(AnswerFieldSelectScript());
 }
 
 void frmExam4::UnitChosen()

@@ -175,7 +175,7 @@ void frmClassDownload::StartDownloadProc()
     m_busy = true;
     tmpDownloadClass = new clsUrlDownload(this);
     connect(tmpDownloadClass, &clsUrlDownload::DownloadProgress, this, &frmClassDownload::tmpDownloadClass_DownloadProgress);
-    setEnabled(false);
+    SetInputBlocked(true);
 
     // Every file of the list must arrive: a package without its signature is
     // as useless as no package.
@@ -213,7 +213,7 @@ void frmClassDownload::StartDownloadProc()
     if (!self)
         return;
     delete tmpDownloadClass.data();
-    setEnabled(true);
+    SetInputBlocked(false);
 
     if (success) {
         hide();

@@ -63,6 +63,8 @@ frmPublisher::frmPublisher()
 
     cmdOK = new QPushButton(QStringLiteral("確定"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    // Enter on the focused button presses it, as Space does.
+    cmdOK->setAutoDefault(true);
     cmdOK->setGeometry(TwipsRect(2430, 3870, 1275, 405));
     QFont buttonFont(QStringLiteral("Arial"));
     buttonFont.setPixelSize(15); // 11.25 pt at 96 dpi
@@ -91,7 +93,7 @@ void frmPublisher::cmdOK_Click()
     // service sent: that page, and only that page, is not shown again.
     if (chkNoShow->isChecked())
         SettingsValue(App().SettingsFilePath, QStringLiteral("W"), QStringLiteral("publisher"), webMain->url().toString());
-    move(-20000 / 15, -20000 / 15);
+    move(-20000 / 15, y());
     QPointer<frmPublisher> self(this);
     QCoreApplication::processEvents();
     if (!self || m_unloading)

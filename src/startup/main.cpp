@@ -5,6 +5,7 @@
 #include "exercises/ExerciseWindowTable.h"
 #include "frmStartUp.h"
 #include "ui/HtmlView.h"
+#include "ui/QtTranslations.h"
 
 #include <QApplication>
 
@@ -23,6 +24,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Varnelo"));
     app.setQuitOnLastWindowClosed(false);
+    InstallQtTranslations();
     RegisterExerciseWindows();
 
     RaiseRequests raiseRequests(instance.raiseSocketPath(), frmStartUp::RaiseVisibleWindow);

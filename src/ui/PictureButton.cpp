@@ -2,8 +2,21 @@
 
 #include "SharedPictures.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+
+void DrawFocusRing(QPainter& p, const QRectF& r)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(255, 122, 0), 2));
+    p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 4, 4);
+    p.setPen(QPen(Qt::white, 1));
+    p.drawRoundedRect(r.adjusted(2.5, 2.5, -2.5, -2.5), 3, 3);
+    p.restore();
+}
 
 PictureButton::PictureButton(const QPixmap& normal, const QPixmap& hover, const QPixmap& pressed, QWidget* parent)
     : PictureButton(parent)
@@ -18,6 +31,7 @@ PictureButton::PictureButton(QWidget* parent)
     setCursor(HandCursor());
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover, false);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void PictureButton::SetPictures(const QPixmap& normal, const QPixmap& hover, const QPixmap& pressed)
@@ -42,19 +56,51 @@ QSize PictureButton::sizeHint() const { return m_pictures[0].deviceIndependentSi
 void PictureButton::paintEvent(QPaintEvent*)
 {
     const QPixmap& pm = m_pictures[m_index];
-    if (pm.isNull())
-        return;
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QSize units = pm.deviceIndependentSize().toSize();
-    if (units == size()) {
+    if (pm.isNull()) {
+        // Nothing drawn but the ring.
+    } else if (units == size()) {
         p.drawPixmap(0, 0, pm);
-        return;
+    } else {
+        // A picture of another size is fitted in, centred, keeping its proportions.
+        const QSize fitted = units.scaled(size(), Qt::KeepAspectRatio);
+        const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+        p.drawPixmap(target, pm);
     }
-    // A picture of another size is fitted in, centred, keeping its proportions.
-    const QSize fitted = units.scaled(size(), Qt::KeepAspectRatio);
-    const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
-    p.drawPixmap(target, pm);
+    if (hasFocus() && m_focusByKeyboard)
+        DrawFocusRing(p, QRectF(rect()));
+}
+
+void PictureButton::keyPressEvent(QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (!e->isAutoRepeat())
+            emit clicked();
+        e->accept();
+        break;
+    default:
+        QWidget::keyPressEvent(e);
+    }
+}
+
+void PictureButton::focusInEvent(QFocusEvent* e)
+{
+    // Only the keyboard's way here is ringed: a window that opens with its
+    // first button focused shows it as drawn.
+    m_focusByKeyboard = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+    QWidget::focusInEvent(e);
+    update();
+}
+
+void PictureButton::focusOutEvent(QFocusEvent* e)
+{
+    QWidget::focusOutEvent(e);
+    update();
 }
 
 void PictureButton::enterEvent(QEnterEvent*)

@@ -2,9 +2,17 @@
 #include <QPixmap>
 #include <QWidget>
 
+class QPainter;
+
+// The keyboard focus ring: orange with a white inner line, seen on light and
+// dark skins alike, drawn just inside r.
+void DrawFocusRing(QPainter& p, const QRectF& r);
+
 // A clickable picture with three states: 0 normal, 1 hover (mouse over),
 // 2 pressed (mouse down); back to 0 on release or when the mouse leaves.
 // It carries the hand pointer. A press released over the button clicks it.
+// Tab reaches it (a click does not take the focus), a ring shows that Tab
+// brought the focus there, and Enter or Space click it.
 class PictureButton : public QWidget {
     Q_OBJECT
 public:
@@ -36,10 +44,14 @@ protected:
     void mouseMoveEvent(QMouseEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
 
 private:
     QPixmap m_pictures[3];
     int m_index = 0;
     bool m_pressed = false;
     bool m_hoverLocked = false;
+    bool m_focusByKeyboard = false;
 };

@@ -10,8 +10,12 @@
 #include "ui/frmMessage.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
+#include <QMoveEvent>
+#include <QPushButton>
 #include <QPointer>
 #include <QSet>
 #include <QElapsedTimer>
@@ -93,7 +97,8 @@ TEST(DownloadWindow, ShowsProgressStaysResponsiveAndRefusesAPackageThatIsNotOurs
     // running there, as the highlight's does, and looks at the window.
     QSet<int> flashes;
     QSet<QString> percents;
-    bool enabledWhileDownloading = false;
+    bool inputOpenWhileDownloading = false;
+    bool greyedWhileDownloading = false;
     QTimer look;
     QPointer<frmClassDownload> watched(w);
     QObject::connect(&look, &QTimer::timeout, [&] {
@@ -101,14 +106,16 @@ TEST(DownloadWindow, ShowsProgressStaysResponsiveAndRefusesAPackageThatIsNotOurs
             return;
         flashes.insert(watched->progressFlashLeftTwips());
         percents.insert(watched->percentText());
-        enabledWhileDownloading |= watched->isEnabled();
+        inputOpenWhileDownloading |= !watched->inputBlocked();
+        greyedWhileDownloading |= !watched->isEnabled();
     });
     look.start(20);
     ASSERT_TRUE(WaitUntil([] { return DownloadDone; }, 30000));
     look.stop();
     EXPECT_GE(flashes.size(), 10) << "the highlight kept moving";
     EXPECT_GE(percents.size(), 3) << "percentages seen: " << QStringList(percents.values()).join(',').toStdString();
-    EXPECT_FALSE(enabledWhileDownloading) << "no clicks while downloading";
+    EXPECT_FALSE(inputOpenWhileDownloading) << "no clicks while downloading";
+    EXPECT_FALSE(greyedWhileDownloading) << "the skin keeps its colours";
     EXPECT_FALSE(QFile::exists(start.temp(WorkFolderName() + QStringLiteral("/vrndata.giz"))));
     EXPECT_FALSE(QFile::exists(start.temp(WorkFolderName() + QStringLiteral("/vrndata.giz.sig"))));
     EXPECT_EQ(ReadFile(DataFolder() + QStringLiteral("/vrndata.ver")), QByteArray("1.0.0\r\n")) << "old content stays";
@@ -307,6 +314,18 @@ TEST(Publisher, NewsPagesOpenNoPeerConnections)
     EXPECT_TRUE(WaitUntil([&] { return datagrams > 0 || knocks > 0; }, 10000)) << "no attempt reached the listener: the test proves nothing";
 }
 
+namespace {
+struct MoveWatch : QObject {
+    QList<QPoint> positions;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Move)
+            positions.append(static_cast<QMoveEvent*>(event)->pos());
+        return false;
+    }
+};
+}
+
 TEST(Publisher, TickAndOkStoreTheShownAddress)
 {
     ServiceProcess service(ServiceConfigText(QString()));
@@ -314,8 +333,12 @@ TEST(Publisher, TickAndOkStoreTheShownAddress)
     OnlineStart start(service.baseUrl());
     const QString address = service.baseUrl() + QStringLiteral("news/vrn/?id=5");
 
-    // The window is modal: a timer does what the learner does once the page is in.
+    // The window is modal: a timer does what the learner does once the page
+    // is in, pressing Enter on the focused 確定 at the end. The window then
+    // moves off the screen to the left, keeping its height.
     bool checked = false;
+    int top = 0;
+    MoveWatch moves;
     QTimer learner;
     QObject::connect(&learner, &QTimer::timeout, [&] {
         frmPublisher* p = frmPublisher::Instance();
@@ -326,10 +349,18 @@ TEST(Publisher, TickAndOkStoreTheShownAddress)
         p->lblNoshow_Click();
         p->lblNoshow_Click(); // a second click leaves it ticked
         EXPECT_TRUE(p->noShowTicked());
-        p->cmdOK_Click();
+        top = p->y();
+        p->installEventFilter(&moves);
+        auto* ok = p->findChild<QPushButton*>(QStringLiteral("cmdOK"));
+        ASSERT_TRUE(ok);
+        ok->setFocus();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(ok, &enter);
     });
     learner.start(20);
     frmPublisher::ShowNews(address);
     EXPECT_TRUE(checked);
+    ASSERT_FALSE(moves.positions.isEmpty()) << "Enter did not press 確定";
+    EXPECT_EQ(moves.positions.last(), QPoint(-20000 / 15, top));
     EXPECT_EQ(SettingsValue(App().SettingsFilePath, QStringLiteral("R"), QStringLiteral("publisher"), QString()), address);
 }
