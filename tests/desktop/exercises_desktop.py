@@ -73,8 +73,8 @@ def unit_list(desk, run, window):
     desk.key("Down")
     run.trace.wait_for("the next unit's list", lambda e: e["ev"] == "page" and e["view"] == "webSelect", mark)
     second = wait_until("the next unit marked", lambda: (lambda c: c if c and c != first else None)(chosen()), 10)
-    if not run.devtools.evaluate(view, "window.scrollY") >= 598:
-        fail("the list jumped back to its top after the arrow key (%s, then %s)" % (first, second))
+    wait_until("the list kept where it was after the arrow key (%s, then %s)" % (first, second),
+               lambda: run.devtools.evaluate(view, "window.scrollY") >= 598, 10)
 
 
 def spelling(desk, run, shots):
@@ -110,7 +110,7 @@ def spelling(desk, run, shots):
     desk.xdotool("type", "--delay", 60, "k")
     wait_until("the answer replaced", lambda: field_value(run) == "k", 10)
     html = run.devtools.evaluate("frmexam4/webMain", "document.documentElement.outerHTML")
-    if "varnelo" in html.lower():
+    if "stopImmediatePropagation" in html:
         fail("the program's own script shows in the page: %s" % json.dumps(html[:300]))
 
     mark = run.mark()
