@@ -30,11 +30,11 @@ import e2e_harness as e2e  # noqa: E402
 from e2e_harness import fail, wait_until  # noqa: E402,F401
 
 try:
-    from Xlib import X, Xatom, display as xdisplay, protocol
+    from Xlib import X, Xatom, Xutil, display as xdisplay, protocol
 except ImportError:  # reported by missing_tools()
     X = None
 
-TOOLS = ("Xvfb", "openbox", "xcompmgr", "xdotool", "import")
+TOOLS = ("Xvfb", "openbox", "xcompmgr", "xdotool", "xrdb", "import")
 SKIP = 77
 
 
@@ -67,8 +67,8 @@ class Run:
     """One start of the program: its process, trace, page debugging and
     temporary folder."""
 
-    def __init__(self, proc, trace, devtools, tmp):
-        self.proc, self.trace, self.devtools, self.tmp = proc, trace, devtools, tmp
+    def __init__(self, proc, trace, devtools, tmp, env):
+        self.proc, self.trace, self.devtools, self.tmp, self.env = proc, trace, devtools, tmp, env
 
     def mark(self):
         return len(self.trace.events())
@@ -134,7 +134,7 @@ class Desktop:
     otherwise, xcompmgr. Use as a context manager: everything it started,
     the program included, ends with it."""
 
-    def __init__(self, size=e2e.SCREEN, compositor=True, xvfb_args=(), keep_name="desktop"):
+    def __init__(self, size=e2e.SCREEN, compositor=True, xvfb_args=(), keep_name="desktop", xft_dpi=None):
         self.size = size
         self.work = tempfile.mkdtemp(prefix="vrn-%s-" % keep_name)
         self.procs = []
@@ -144,6 +144,10 @@ class Desktop:
         self.env = dict(os.environ, DISPLAY=self.display)
         self.dpy = xdisplay.Display(self.display)
         self.root = self.dpy.screen().root
+        if xft_dpi:
+            # What a desktop's scaling setting writes for every client to read.
+            subprocess.run(["xrdb", "-nocpp", "-merge"], input=("Xft.dpi: %d\n" % xft_dpi).encode(),
+                           env=self.env, check=True)
         self._spawn(["openbox", "--sm-disable"])
         wait_until("the window manager", lambda: self._root_property("_NET_SUPPORTING_WM_CHECK"), 20)
         if compositor:
@@ -202,9 +206,68 @@ class Desktop:
             program_env["VARNELO_AUTO_ANSWER"] = auto_answer
         program_env.update(env or {})
         proc = subprocess.Popen([os.path.join(bin_dir, "varnelo")], env=program_env)
-        run = Run(proc, trace, e2e.DevTools(port), tmp)
+        run = Run(proc, trace, e2e.DevTools(port), tmp, program_env)
         self.runs.append(run)
         return run
+
+    def start_again(self, bin_dir, run):
+        """A second start beside run, as the learner would make it (same
+        folders), with a trace of its own; returns its exit code and whether
+        it wrote that trace."""
+        trace = os.path.join(os.path.dirname(run.trace.path), "second-start.jsonl")
+        code = subprocess.run([os.path.join(bin_dir, "varnelo")], env=dict(run.env, VARNELO_TRACE=trace),
+                              timeout=30).returncode
+        return code, os.path.exists(trace)
+
+    # The desktop.
+
+    def add_panel(self, top=0, bottom=0):
+        """Dock windows along the top and bottom edges that reserve their
+        height (_NET_WM_STRUT_PARTIAL), as a desktop's panels do; waits until
+        the window manager has taken them out of the work area."""
+        width, height = self.size
+        screen = self.dpy.screen()
+        atom = self.dpy.intern_atom
+        for size, y, strut in ((top, 0, [0, 0, top, 0, 0, 0, 0, 0, 0, width - 1, 0, 0]),
+                               (bottom, height - bottom, [0, 0, 0, bottom, 0, 0, 0, 0, 0, 0, 0, width - 1])):
+            if not size:
+                continue
+            panel = self.root.create_window(0, y, width, size, 0, screen.root_depth,
+                                            background_pixel=screen.black_pixel)
+            panel.change_property(atom("_NET_WM_WINDOW_TYPE"), Xatom.ATOM, 32, [atom("_NET_WM_WINDOW_TYPE_DOCK")])
+            panel.change_property(atom("_NET_WM_STRUT_PARTIAL"), Xatom.CARDINAL, 32, strut)
+            panel.change_property(atom("_NET_WM_STRUT"), Xatom.CARDINAL, 32, strut[:4])
+            # Where it asked to be, not where the window manager would place it.
+            panel.set_wm_normal_hints(flags=Xutil.USPosition | Xutil.USSize, x=0, y=y, width=width, height=size)
+            panel.map()
+        self.dpy.sync()
+        wanted = (0, top, width, height - top - bottom)
+        wait_until("the panels' space reserved", lambda: self.work_area() == wanted, 10)
+
+    def work_area(self):
+        """The area the panels leave free, as the window manager announces
+        it: (left, top, width, height)."""
+        prop = self._root_property("_NET_WORKAREA")
+        return tuple(prop.value[:4]) if prop is not None and len(prop.value) >= 4 else None
+
+    def stacking(self):
+        """The managed windows from bottom to top."""
+        prop = self._root_property("_NET_CLIENT_LIST_STACKING")
+        return list(prop.value) if prop is not None else []
+
+    def open_window(self, name, geometry):
+        """A plain window of another program, mapped and made active: what
+        the learner turned to meanwhile."""
+        screen = self.dpy.screen()
+        left, top, width, height = geometry
+        other = self.root.create_window(left, top, width, height, 0, screen.root_depth,
+                                        background_pixel=screen.white_pixel)
+        other.set_wm_name(name)
+        other.map()
+        self.dpy.sync()
+        self.activate(other.id)
+        wait_until("the other window active", lambda: self.active_window() == other.id, 10)
+        return other.id
 
     # Windows.
 

@@ -36,7 +36,7 @@ TEST(Startup, NonStandardDpiWarnsAndEndsWithNothingWritten)
     ProgramRun run;
     QProcessEnvironment env = run.env;
     // Fonts forced to 120 dpi with scaling off: the program's own pixels are
-    // not at 96 (a scaled desktop runs; see screen_e2e.py).
+    // not at 96 (a scaled desktop runs; see tests/desktop/screen_desktop.py).
     env.insert("QT_ENABLE_HIGHDPI_SCALING", "0");
     env.insert("QT_FONT_DPI", "120");
     auto p = run.start(env);

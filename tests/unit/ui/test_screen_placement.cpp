@@ -43,6 +43,9 @@ TEST(ScreenPlacement, TheCloseButtonStaysReachable)
          QRect(0, 0, 800, 600), QRect(754, 12, 32, 25)},
         {"800x600 with a left panel", kMainClose, QRect(QPoint(48, 0), kMain), QRect(48, 0, 752, 600),
          QRect(706, 12, 32, 25)},
+        // Overflowing to the right only: it keeps its height, where a click finds it.
+        {"800x600, an exercise window's close button", QRect(904, 30, 48, 48), QRect(QPoint(0, 0), kMain),
+         QRect(0, 0, 800, 600), QRect(700, 30, 48, 48)},
         {"below a short screen", QRect(10, 350, 40, 40), QRect(0, 0, 300, 400), QRect(0, 0, 800, 300),
          QRect(10, 250, 40, 40)},
     };
