@@ -77,8 +77,15 @@ ExerciseWindow::ExerciseWindow(int exercise, const ExerciseLayout& layout)
     connect(webSelect, &HtmlView::pageLoaded, this, [this] {
         if (m_selectHadFocus && isActiveWindow())
             RestoreFocus(webSelect, m_selectRinged);
+        // The view was hidden while the list loaded: until the engine has laid
+        // it out in its shown size a scroll falls short, so it is tried again
+        // for a moment until it holds.
         if (!m_selectScroll.isNull())
-            webSelect->RunScript(QStringLiteral("window.scrollTo(%1, %2);").arg(m_selectScroll.x()).arg(m_selectScroll.y()));
+            webSelect->RunScript(QStringLiteral("(function (x, y, tries) { (function go() { window.scrollTo(x, y);"
+                                                " if ((Math.abs(window.scrollX - x) > 1 || Math.abs(window.scrollY - y) > 1)"
+                                                " && --tries > 0) setTimeout(go, 25); })(); })(%1, %2, 40);")
+                                     .arg(m_selectScroll.x())
+                                     .arg(m_selectScroll.y()));
     });
 
     // Whatever becomes of the page, the close button is never left hidden.
