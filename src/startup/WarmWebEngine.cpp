@@ -1,18 +1,9 @@
 #include "WarmWebEngine.h"
 
 #include "lessons/frmMain.h"
+#include "ui/HtmlSchemes.h"
 
-#include <QByteArray>
-
-void UseOneRendererPerSite()
-{
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (flags.contains("--process-per-site"))
-        return;
-    if (!flags.isEmpty())
-        flags += ' ';
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + "--process-per-site");
-}
+void UseOneRendererPerSite() { AddEngineSwitch(QByteArrayLiteral("--process-per-site")); }
 
 void WarmWebEngine() { frmMain::Prepare(); }
 

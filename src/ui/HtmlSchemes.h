@@ -1,18 +1,25 @@
 #pragma once
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QWebEngineUrlScheme>
 #include <QtGlobal>
 
+// The engine reads its switches once, when it starts, from this variable:
+// each is added before the application object exists, once, after any the
+// user gave.
+inline void AddEngineSwitch(const QByteArray& engineSwitch)
+{
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.split(' ').contains(engineSwitch))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.isEmpty() ? engineSwitch : flags + ' ' + engineSwitch);
+}
+
 // Peer connections may use no UDP at all (no STUN, no TURN over UDP): that
 // traffic passes by every request hook, and no page of the program needs it.
-// The engine reads its switches once, when it starts, so this runs before
-// the application object exists; the switch holds for every profile.
+// The switch holds for every profile.
 inline void AddPageEngineSwitches()
 {
-    const QByteArray noUdp = QByteArrayLiteral("--force-webrtc-ip-handling-policy=disable_non_proxied_udp");
-    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (!flags.contains(noUdp))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.isEmpty() ? noUdp : flags + ' ' + noUdp);
+    AddEngineSwitch(QByteArrayLiteral("--force-webrtc-ip-handling-policy=disable_non_proxied_udp"));
 }
 
 // The two URL schemes of the HTML views, registered before the application
