@@ -2,6 +2,7 @@
 
 #include "HtmlSchemes.h"
 #include "PageConfinement.h"
+#include "PageScripts.h"
 #include "PeerConnectionBlock.h"
 
 #include "app/AppValues.h"
@@ -79,15 +80,6 @@ public:
 // marks every other spelling in the page's own text with this prefix, and a
 // marked navigation goes through like any address that is not a command.
 const QString kNotACommand = QStringLiteral("cmd:varnelo-not-a-command/");
-
-// A script the views run in every page, from the resources (page-scripts/).
-QString PageScript(const char* name)
-{
-    QFile file(QStringLiteral(":/page-scripts/") + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("page script %s is not in the resources", name);
-    return QString::fromUtf8(file.readAll());
-}
 
 QWebEngineProfile* sharedProfile()
 {

@@ -8,6 +8,7 @@
 #include "online/frmPublisher.h"
 #include "online/frmSplash.h"
 #include "ui/frmMessage.h"
+#include "support/PeerConnectionProbe.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -22,8 +23,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QNetworkDatagram>
-#include <QUdpSocket>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <gtest/gtest.h>
@@ -266,34 +265,9 @@ TEST(Publisher, TheWindowShowsNothingForAnAddressItRefuses)
 
 TEST(Publisher, NewsPagesOpenNoPeerConnections)
 {
-    // STUN and TURN over UDP land here.
-    QUdpSocket listener;
-    ASSERT_TRUE(listener.bind(QHostAddress::LocalHost, 0));
-    int datagrams = 0;
-    QObject::connect(&listener, &QUdpSocket::readyRead, [&] {
-        while (listener.hasPendingDatagrams()) {
-            listener.receiveDatagram();
-            ++datagrams;
-        }
-    });
-    // TURN over TCP knocks here.
-    QTcpServer turn;
-    ASSERT_TRUE(turn.listen(QHostAddress::LocalHost, 0));
-    int knocks = 0;
-    QObject::connect(&turn, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket* knock = turn.nextPendingConnection()) {
-            ++knocks;
-            knock->close();
-            knock->deleteLater();
-        }
-    });
-    const QByteArray attempt = QStringLiteral(
-        "<html><body><script>function rtc(w){try{var p=new w.RTCPeerConnection({iceServers:["
-        "{urls:'stun:127.0.0.1:%1'},{urls:'turn:127.0.0.1:%1?transport=udp',username:'stolen',credential:'c'},"
-        "{urls:'turn:127.0.0.1:%2?transport=tcp',username:'stolen',credential:'c'}]});"
-        "p.createDataChannel('x');p.createOffer().then(function(o){return p.setLocalDescription(o)})}catch(e){}}"
-        "rtc(window);var f=document.createElement('iframe');document.body.appendChild(f);rtc(f.contentWindow);"
-        "</script></body></html>").arg(listener.localPort()).arg(turn.serverPort()).toUtf8();
+    PeerConnectionProbe probe;
+    ASSERT_TRUE(probe.ok());
+    const QByteArray attempt = ("<html><body>" + probe.Html() + "</body></html>").toUtf8();
     CannedHttpServer site("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(attempt.size())
         + "\r\nConnection: close\r\n\r\n" + attempt);
     const QUrl address(site.baseUrl() + QStringLiteral("news/"));
@@ -301,17 +275,20 @@ TEST(Publisher, NewsPagesOpenNoPeerConnections)
     NewsView view(nullptr);
     view.Navigate(address);
     ASSERT_TRUE(WaitUntil([&] { return !site.requests().isEmpty(); }, 10000));
-    WaitUntil([&] { return datagrams > 0 || knocks > 0; }, 4000);
-    EXPECT_EQ(datagrams, 0) << "the news page reached the UDP listener";
-    EXPECT_EQ(knocks, 0) << "the news page reached the TCP listener";
+    // Gathering starts at once and retries for seconds.
+    WaitUntil([&] { return probe.anything(); }, 5000);
+    EXPECT_EQ(probe.datagrams(), 0) << "the news page reached the UDP listener";
+    EXPECT_EQ(probe.reached(), QStringList()) << "ways out of the news page";
 
-    // The same page in a plain profile does get there (over TCP: no UDP leaves
-    // any page of the program's engine): the test runs the engine with
-    // loopback allowed for peer connections, so the attempt above was real.
+    // The same page in a plain profile gets out every way (over TCP: no UDP
+    // leaves any page of the program's engine): the test runs the engine with
+    // loopback allowed for peer connections, so each attempt above was real.
+    probe.Forget();
     QWebEngineProfile plain;
     QWebEnginePage page(&plain);
     page.load(address);
-    EXPECT_TRUE(WaitUntil([&] { return datagrams > 0 || knocks > 0; }, 10000)) << "no attempt reached the listener: the test proves nothing";
+    WaitUntil([&] { return probe.reached().size() == PeerConnectionProbe::Ways().size(); }, 15000);
+    EXPECT_EQ(probe.reached(), PeerConnectionProbe::Ways()) << "a way that fails anyway proves nothing";
 }
 
 namespace {
