@@ -2,7 +2,10 @@
 // and its signature downloaded from a varnelo-service on loopback, the
 // signature verified and the package unpacked into a fresh data folder;
 // against curl fetching the same package and tar -x unpacking its archive.
-// The two alternate, and the ratio of their mean times is printed.
+// The two alternate, and the ratio of their mean times is printed. Beside
+// it, the longest pause of the window thread's event loop while installing
+// (a timer ticks every 5 ms; a long gap is a please-wait highlight that
+// stands still), over a fresh folder and over installed content.
 // Run: build/bench/content_update/bench_content_update
 #include "PackageTrailer.h"
 #include "online/OnlineNetwork.h"
@@ -21,6 +24,7 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -29,6 +33,32 @@ QString g_url;
 qint64 g_payloadOffset = 0;
 qint64 g_payloadSize = 0;
 int g_round = 0;
+
+// The longest time between two ticks of a 5 ms timer while it runs.
+class TickWatch {
+public:
+    TickWatch()
+    {
+        m_timer.setInterval(5);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_clock.restart());
+        });
+        m_clock.start();
+        m_timer.start();
+    }
+    qint64 stop()
+    {
+        m_timer.stop();
+        return std::max(m_longest, m_clock.elapsed());
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_longest = 0;
+};
+qint64 g_longestPauseFresh = 0;
 
 bool WaitFor(const std::function<bool()>& done, int limitMs)
 {
@@ -66,7 +96,10 @@ void BM_DownloadWindowWork(benchmark::State& state)
             break;
         }
         QString why;
-        if (!UnpackContentPackage(target, g_dir->filePath(QStringLiteral("classdata.exe")), destination, &why)) {
+        TickWatch ticks;
+        const bool installed = UnpackContentPackage(target, g_dir->filePath(QStringLiteral("classdata.exe")), destination, &why);
+        g_longestPauseFresh = std::max(g_longestPauseFresh, ticks.stop());
+        if (!installed) {
             state.SkipWithError(why.toStdString().c_str());
             break;
         }
@@ -214,6 +247,20 @@ int main(int argc, char** argv)
     if (ours > 0 && baseline > 0)
         std::printf("\ndemo package (%.1f MB): download + verify + unpack time / curl + tar -x time = %.2f\n",
                     QFileInfo(package).size() / 1e6, ours / baseline);
+
+    // Over installed content the old folder goes too: the usual update.
+    qint64 longestPauseOver = 0;
+    for (int round = 0; round < 3; ++round) {
+        TickWatch ticks;
+        if (!UnpackContentPackage(package, g_dir->filePath(QStringLiteral("vrndata.exe")), g_intactFolder, &why)) {
+            std::fprintf(stderr, "cannot unpack over installed content: %s\n", qPrintable(why));
+            break;
+        }
+        longestPauseOver = std::max(longestPauseOver, ticks.stop());
+    }
+    std::printf("longest pause of the event loop while installing (5 ms timer): into a fresh folder %lld ms, "
+                "over installed content %lld ms\n",
+                static_cast<long long>(g_longestPauseFresh), static_cast<long long>(longestPauseOver));
     service.terminate();
     service.waitForFinished(5000);
     return 0;

@@ -1,5 +1,7 @@
 #include "ContentManifest.h"
 
+#include "app/Failure.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -8,16 +10,15 @@
 #include <QHash>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <openssl/evp.h>
 
 namespace content_manifest {
 namespace {
-
-bool Fail(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
 
 bool IsOwnFile(const QString& rel)
 {
@@ -38,15 +39,60 @@ bool SafeRelativePath(const QString& path)
     return true;
 }
 
+// OpenSSL's SHA-256 uses the processor's hash instructions where there are
+// some: every file of the data folder is hashed after each unpack.
 bool HashFile(const QString& path, QByteArray* sha256)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&f))
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
         return false;
-    *sha256 = hash.result();
+    static thread_local QByteArray block(1 << 18, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = f.read(block.data(), block.size());
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        if (EVP_DigestUpdate(context.get(), block.constData(), size_t(got)) != 1)
+            return false;
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
+        return false;
+    *sha256 = QByteArray(reinterpret_cast<const char*>(digest), int(length));
+    return true;
+}
+
+// Hashes the entries' files, spread over the processor's cores: a data
+// folder is a thousand files and more, checked after every unpack.
+bool HashAll(const QDir& root, QList<Entry>* entries, QString* error)
+{
+    const QString base = root.path() + QLatin1Char('/');
+    Entry* const all = entries->data(); // detached here, once, before the threads share it
+    const qsizetype count = entries->size();
+    std::atomic<qsizetype> next{0};
+    std::atomic<qsizetype> unreadable{-1};
+    const auto work = [&] {
+        for (qsizetype i = next++; i < count && unreadable < 0; i = next++) {
+            if (!HashFile(base + all[i].path, &all[i].sha256)) {
+                qsizetype none = -1;
+                unreadable.compare_exchange_strong(none, i);
+            }
+        }
+    };
+    const unsigned helpers = std::min(3u, std::max(1u, std::thread::hardware_concurrency()) - 1);
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < helpers && count > 64; ++i)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads)
+        t.join();
+    if (unreadable >= 0)
+        return Fail(error, QStringLiteral("cannot read %1").arg(all[unreadable.load()].path));
     return true;
 }
 
@@ -76,11 +122,9 @@ bool Describe(const QString& folder, QList<Entry>* entries, QString* error)
         Entry e;
         e.path = rel;
         e.size = info.size();
-        if (!HashFile(path, &e.sha256))
-            return Fail(error, QStringLiteral("cannot read %1").arg(rel));
         entries->append(e);
     }
-    return true;
+    return HashAll(root, entries, error);
 }
 
 QByteArray Text(QList<Entry> entries)

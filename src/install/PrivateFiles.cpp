@@ -67,6 +67,18 @@ bool CopyToNewFile(const QString& from, const QString& to, bool executable)
     return ok;
 }
 
+bool WriteNewFile(const QString& path, const QByteArray& bytes, bool executable)
+{
+    QFile out;
+    if (!OpenNewFile(out, path, executable))
+        return false;
+    const bool ok = out.write(bytes) == bytes.size() && out.flush();
+    out.close();
+    if (!ok)
+        QFile::remove(path);
+    return ok;
+}
+
 bool ReplaceFileWith(const QString& path, const QByteArray& bytes)
 {
     return PutBeside(path, false, [&bytes](QFile& f) { return f.write(bytes) == bytes.size(); });

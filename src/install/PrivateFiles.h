@@ -21,6 +21,10 @@ QString OpenNewSibling(QFile& file, const QString& path, bool executable = false
 // exists or the copy fails.
 bool CopyToNewFile(const QString& from, const QString& to, bool executable = false);
 
+// Writes bytes into a new file at path; false (nothing left at path) when
+// path exists or the write fails.
+bool WriteNewFile(const QString& path, const QByteArray& bytes, bool executable = false);
+
 // Puts bytes at path, replacing what is there without following it.
 bool ReplaceFileWith(const QString& path, const QByteArray& bytes);
 // Puts a copy of from at to, replacing what is there without following it.

@@ -1,6 +1,7 @@
 #include "PrepareContentData.h"
 
 #include "app/AppValues.h"
+#include "app/Failure.h"
 #include "app/InstallLayout.h"
 #include "app/RegularFile.h"
 #include "ui/SystemBox.h"
@@ -10,11 +11,11 @@
 #include "install/FileStamp.h"
 #include "install/OffThread.h"
 #include "install/PrivateFiles.h"
+#include "install/VerifiedCopy.h"
 #include "install/WorkFolder.h"
 #include "data/ContentManifest.h"
 #include "data/DatabaseIntegrity.h"
 #include "data/FileHelpers.h"
-#include "data/PackageSignature.h"
 #include "data/PrivateFolder.h"
 #include "ui/frmMessage.h"
 
@@ -23,19 +24,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 
 #include <cstdio>
 
 namespace {
 const QString kSettingsFile = QStringLiteral("setup.set");
-
-bool Fail(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
 
 // Runs program hidden and waits in the event loop until it has ended. True
 // only when it ran to its end and reported success with exit code 0.
@@ -68,28 +61,20 @@ bool RunHiddenAndWait(const QString& program, const QStringList& args, QString* 
     return true;
 }
 
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
-}
-
 // Unpacks into staging and checks the result; does not touch destination.
 bool FillStaging(const QString& package, const QString& runCopy, const QString& staging, QString* error)
 {
     // A run copy left by a run that was cut short goes; removing an entry
-    // never follows it, and the copy is then made as a new file.
+    // never follows it, and the copy is then made as a new file. The check
+    // and the copy run off the window thread: the please-wait box stays alive.
     QFile::remove(runCopy);
-    if (!CopyToNewFile(package, runCopy, true))
-        return Fail(error, QStringLiteral("cannot copy the package to ") + runCopy);
-    // What runs must be what was verified, not whatever the package path
-    // holds by the time the copy is made.
     QString why;
-    // Hashing runs off the window thread: the please-wait box stays alive.
-    if (!WaitOffThread<bool>([&] { return VerifyFileSignature(runCopy, package + QStringLiteral(".sig"), &why); })) {
-        QFile::remove(runCopy);
+    const VerifiedCopyResult copied = WaitOffThread<VerifiedCopyResult>(
+        [&] { return CopyVerifiedPackage(package, package + QStringLiteral(".sig"), runCopy, true, &why); });
+    if (copied == VerifiedCopyResult::Rejected)
         return Fail(error, QStringLiteral("package signature rejected: ") + why);
-    }
+    if (copied != VerifiedCopyResult::Copied)
+        return Fail(error, why);
     if (!RunHiddenAndWait(runCopy, {QStringLiteral("-d") + staging + PathSep()}, error))
         return false;
     // The data folder is the learner's alone, whatever mode the package gave
@@ -193,7 +178,7 @@ bool MakeDataFolderPrivate(const QString& folder)
         const bool keep = ReadPrivateFile(folder + PathSep() + kSettingsFile, &settings);
         if (!RemoveTree(folder) || !MakePrivateFolder(folder))
             return false;
-        return !keep || WriteFile(folder + PathSep() + kSettingsFile, settings);
+        return !keep || ReplaceFileWith(folder + PathSep() + kSettingsFile, settings);
     }
     case FolderState::OtherOwner:
     case FolderState::NotAFolder:
@@ -217,8 +202,6 @@ bool UnpackContentPackage(const QString& package, const QString& runCopy, const 
     };
     if (!CheckFileExists(package))
         return failed(QStringLiteral("package missing: ") + package);
-    if (!WaitOffThread<bool>([&] { return VerifyPackageSignature(package, &why); }))
-        return failed(QStringLiteral("package signature rejected: ") + why);
 
     QDir().mkpath(FolderOf(destination));
     const QString staging = MakePrivateSibling(destination, QStringLiteral("staging"));
@@ -237,7 +220,7 @@ bool UnpackContentPackage(const QString& package, const QString& runCopy, const 
         // the package might carry does not replace them.
         QByteArray settings;
         const QString settingsPath = destination + PathSep() + kSettingsFile;
-        if (ReadPrivateFile(settingsPath, &settings) && !WriteFile(staging + PathSep() + kSettingsFile, settings)) {
+        if (ReadPrivateFile(settingsPath, &settings) && !ReplaceFileWith(staging + PathSep() + kSettingsFile, settings)) {
             ok = false;
             why = QStringLiteral("cannot carry the settings file over");
         }
@@ -245,13 +228,15 @@ bool UnpackContentPackage(const QString& package, const QString& runCopy, const 
     if (ok) {
         QFile manifest(staging + PathSep() + QLatin1String(content_manifest::kFileName));
         ok = manifest.open(QIODevice::ReadOnly)
-             && WriteFile(staging + PathSep() + QLatin1String(content_manifest::kCompleteMark),
+             && ReplaceFileWith(staging + PathSep() + QLatin1String(content_manifest::kCompleteMark),
                           content_manifest::MarkFor(manifest.readAll()) + '\n');
         if (!ok)
             why = QStringLiteral("cannot write the complete mark");
     }
+    // Off the window thread: over installed content, the old folder's
+    // thousand files are removed here.
     if (ok)
-        ok = ReplaceFolder(staging, destination, &why);
+        ok = WaitOffThread<bool>([&] { return ReplaceFolder(staging, destination, &why); });
     if (!ok) {
         RemoveTree(staging);
         return failed(why);

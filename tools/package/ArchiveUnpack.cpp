@@ -297,8 +297,12 @@ Limits BuildLimits(std::uint64_t packedSize)
             VARNELO_PACKAGE_RATIO_ALLOWANCE, packedSize};
 }
 
-Result CheckCompressedStream(const ByteRange& range, const Limits& limits, std::string* error)
+Result CheckCompressedStream(const ByteRange& range, const Limits& limits, std::string* error, std::string* tar,
+                             std::uint64_t keepUpTo)
 {
+    if (tar)
+        tar->clear();
+    bool keeping = tar != nullptr;
     if (range.end <= range.begin)
         return Fail(kRefused, error, "the package carries no content");
     z_stream z{};
@@ -335,7 +339,14 @@ Result CheckCompressedStream(const ByteRange& range, const Limits& limits, std::
             result = Fail(kRefused, error, std::string("the archive is damaged: ") + (z.msg ? z.msg : "bad compressed data"));
             break;
         }
-        unpacked += kBlock - z.avail_out;
+        const size_t produced = kBlock - z.avail_out;
+        unpacked += produced;
+        if (keeping && unpacked > keepUpTo) {
+            keeping = false;
+            std::string().swap(*tar);
+        }
+        if (keeping)
+            tar->append(reinterpret_cast<const char*>(out.get()), produced);
         if (unpacked > maxStream) {
             result = Fail(kRefused, error, "the archive unpacks to more than " + std::to_string(limits.maxTotalBytes) + " bytes");
             break;
@@ -348,6 +359,8 @@ Result CheckCompressedStream(const ByteRange& range, const Limits& limits, std::
     if (result == kOk && (z.avail_in != 0 || pos != range.end))
         result = Fail(kRefused, error, "the archive is followed by data that belongs to no archive");
     inflateEnd(&z);
+    if (result != kOk && tar)
+        std::string().swap(*tar);
     return result;
 }
 
@@ -359,6 +372,19 @@ struct archive* OpenArchiveFile(const std::string& path, std::string* error)
     if (archive_read_open_filename(a, path.c_str(), 64 * 1024) != ARCHIVE_OK) {
         if (error)
             *error = "the archive " + path + " cannot be read: " + ErrorOf(a);
+        archive_read_free(a);
+        return nullptr;
+    }
+    return a;
+}
+
+struct archive* OpenTarInMemory(const std::string& tar, std::string* error)
+{
+    struct archive* a = archive_read_new();
+    archive_read_support_format_tar(a);
+    if (archive_read_open_memory(a, tar.data(), tar.size()) != ARCHIVE_OK) {
+        if (error)
+            *error = "the archive cannot be read: " + ErrorOf(a);
         archive_read_free(a);
         return nullptr;
     }

@@ -51,7 +51,13 @@ struct ByteRange {
 // gzip trailer, so it would take a wrong CRC: this inflates the whole stream
 // once, has zlib check every CRC and length, refuses bytes after the stream
 // and stops as soon as the stream outgrows the limits.
-Result CheckCompressedStream(const ByteRange& range, const Limits& limits, std::string* error);
+// With tar, the inflated stream is kept there when it stays within keepUpTo
+// bytes (otherwise *tar comes back empty), so the entries can then be
+// checked and written without inflating the archive again.
+Result CheckCompressedStream(const ByteRange& range, const Limits& limits, std::string* error,
+                             std::string* tar = nullptr, std::uint64_t keepUpTo = 0);
+// How much of an inflated archive the unpackers keep in memory.
+inline constexpr std::uint64_t kKeepInMemory = 256ull << 20;
 
 // Why an entry must not be unpacked, or empty when it may.
 std::string RefusalOf(struct archive_entry* entry);
@@ -82,5 +88,8 @@ Result Unpack(const OpenArchive& open, const std::string& folder, std::vector<En
 
 // A reader over a whole archive file.
 struct archive* OpenArchiveFile(const std::string& path, std::string* error);
+// A reader over an inflated tar stream in memory (as CheckCompressedStream
+// kept it); tar must outlive the reader.
+struct archive* OpenTarInMemory(const std::string& tar, std::string* error);
 
 } // namespace archive_unpack

@@ -128,10 +128,17 @@ int main(int argc, char** argv)
         return Fail(kNoPayload, error);
 
     const archive_unpack::Limits limits = archive_unpack::BuildLimits(payload.end - payload.begin);
-    if (const auto r = archive_unpack::CheckCompressedStream({payload.fd, payload.begin, payload.end}, limits, &error);
+    // The stream is inflated once: the check keeps what it inflated, and
+    // the entries are checked and written from that. Only an archive too
+    // large to keep is inflated again for each pass.
+    std::string tar;
+    if (const auto r = archive_unpack::CheckCompressedStream({payload.fd, payload.begin, payload.end}, limits, &error,
+                                                             &tar, archive_unpack::kKeepInMemory);
         r != archive_unpack::kOk)
         return Fail(r, error);
-    const archive_unpack::OpenArchive open = [&payload](std::string* why) { return OpenArchive(&payload, why); };
+    const archive_unpack::OpenArchive open = [&payload, &tar](std::string* why) {
+        return tar.empty() ? OpenArchive(&payload, why) : archive_unpack::OpenTarInMemory(tar, why);
+    };
     if (const auto r = archive_unpack::Unpack(open, folder, nullptr, &error, nullptr,
                                               archive_unpack::Passes::CheckThenWrite, limits);
         r != archive_unpack::kOk)

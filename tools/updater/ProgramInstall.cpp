@@ -146,8 +146,11 @@ bool UnpackToStaging(const QString& package, const Places& places, std::vector<a
     }
     const archive_unpack::Limits limits = archive_unpack::BuildLimits(std::uint64_t(st.st_size));
     std::string why;
-    const archive_unpack::Result stream =
-        archive_unpack::CheckCompressedStream({fd, 0, std::uint64_t(st.st_size)}, limits, &why);
+    // What the check inflated is kept and unpacked from, when it fits: the
+    // package is inflated once.
+    std::string tar;
+    const archive_unpack::Result stream = archive_unpack::CheckCompressedStream(
+        {fd, 0, std::uint64_t(st.st_size)}, limits, &why, &tar, archive_unpack::kKeepInMemory);
     ::close(fd);
     if (stream != archive_unpack::kOk) {
         RemoveTree(places.staging);
@@ -155,11 +158,16 @@ bool UnpackToStaging(const QString& package, const Places& places, std::vector<a
     }
 
     const std::string path = Native(package).toStdString();
-    const archive_unpack::OpenArchive open = [path](std::string* why) {
-        return archive_unpack::OpenArchiveFile(path, why);
+    const archive_unpack::OpenArchive open = [path, &tar](std::string* why) {
+        return tar.empty() ? archive_unpack::OpenArchiveFile(path, why) : archive_unpack::OpenTarInMemory(tar, why);
+    };
+    // Progress counts packed bytes; from memory the reader counts inflated ones.
+    const archive_unpack::Progress packedProgress = [&](std::int64_t read) {
+        if (progress)
+            progress(tar.empty() ? read : std::int64_t(double(read) / double(tar.size()) * double(st.st_size)));
     };
     // The staging folder is the updater's own and goes on a refusal: one pass.
-    if (archive_unpack::Unpack(open, Native(places.staging).toStdString(), entries, &why, progress,
+    if (archive_unpack::Unpack(open, Native(places.staging).toStdString(), entries, &why, packedProgress,
                                archive_unpack::Passes::CheckWhileWriting, limits)
         != archive_unpack::kOk) {
         RemoveTree(places.staging);
