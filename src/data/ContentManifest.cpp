@@ -168,7 +168,7 @@ bool Parse(const QByteArray& text, QList<Entry>* entries, QString* error)
     return true;
 }
 
-bool Check(const QString& folder, const QByteArray& manifestText, QString* error)
+bool Check(const QString& folder, const QByteArray& manifestText, QString* error, const QString& manifestPath)
 {
     QList<Entry> wanted;
     if (!Parse(manifestText, &wanted, error))
@@ -179,6 +179,7 @@ bool Check(const QString& folder, const QByteArray& manifestText, QString* error
     QHash<QString, const Entry*> byPath;
     for (const Entry& e : found)
         byPath.insert(e.path, &e);
+    byPath.remove(manifestPath);
     for (const Entry& w : wanted) {
         const Entry* f = byPath.value(w.path);
         if (!f)

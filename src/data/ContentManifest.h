@@ -3,8 +3,9 @@
 #include <QList>
 #include <QString>
 
-// Every content package carries a manifest: one line per file of the data
-// folder with its SHA-256, its size and its path. It travels inside the signed
+// Every package carries a manifest: one line per file of the data folder (or
+// of the installation, for a program package) with its SHA-256, its size and
+// its path. It travels inside the signed
 // archive, so after an unpack the program can tell a complete folder from one
 // that an interrupted or misbehaving unpacker left half written.
 namespace content_manifest {
@@ -34,8 +35,10 @@ QByteArray Text(QList<Entry> entries);
 // control characters, and duplicates.
 bool Parse(const QByteArray& text, QList<Entry>* entries, QString* error);
 // True when folder holds exactly the files the manifest names (plus the
-// manifest), plain files with the stated sizes and hashes.
-bool Check(const QString& folder, const QByteArray& manifestText, QString* error);
+// manifest), plain files with the stated sizes and hashes. A program
+// package keeps its manifest at its own place (manifestPath, relative).
+bool Check(const QString& folder, const QByteArray& manifestText, QString* error,
+           const QString& manifestPath = QLatin1String(kFileName));
 // The value of the complete mark for a manifest: its SHA-256 in hex.
 QByteArray MarkFor(const QByteArray& manifestText);
 

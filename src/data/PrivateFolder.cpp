@@ -59,26 +59,6 @@ bool MakePrivateFolder(const QString& path)
     return QDir().mkdir(path);
 }
 
-bool ReplaceFolder(const QString& replacement, const QString& target, QString* error)
-{
-    const QString old = MakePrivateSibling(target, QStringLiteral("old"));
-    if (InspectFolder(target) != FolderState::Missing) {
-        if (old.isEmpty() || !QDir().rmdir(old) || !QDir().rename(target, old)) {
-            if (error)
-                *error = QStringLiteral("cannot move %1 aside").arg(target);
-            return false;
-        }
-    }
-    if (!QDir().rename(replacement, target)) {
-        QDir().rename(old, target);
-        if (error)
-            *error = QStringLiteral("cannot move %1 to %2").arg(replacement, target);
-        return false;
-    }
-    RemoveTree(old);
-    return true;
-}
-
 QString UserLockFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
@@ -136,42 +116,6 @@ bool MakePrivateFolder(const QString& path)
         return false;
     // The umask may only take rights away, but be exact about it.
     return chmod(native.constData(), 0700) == 0;
-}
-
-bool ReplaceFolder(const QString& replacement, const QString& target, QString* error)
-{
-    const QByteArray from = Native(replacement);
-    const QByteArray to = Native(target);
-    if (InspectFolder(target) == FolderState::Missing) {
-        if (rename(from.constData(), to.constData()) == 0)
-            return true;
-    } else {
-        // One step: there is never a moment without a data folder.
-        const ExchangeResult exchanged = ExchangeFolders(replacement, target, error);
-        if (exchanged == ExchangeResult::Exchanged) {
-            RemoveTree(replacement);
-            return true;
-        }
-        if (exchanged == ExchangeResult::NotSupported) {
-            // A file system without the exchange: move the old folder aside
-            // first. A start that finds no data folder but such an aside
-            // folder puts it back.
-            const QString old = MakePrivateSibling(target, QStringLiteral("old"));
-            if (!old.isEmpty() && rename(to.constData(), Native(old).constData()) == 0) {
-                if (rename(from.constData(), to.constData()) == 0) {
-                    RemoveTree(old);
-                    return true;
-                }
-                rename(Native(old).constData(), to.constData());
-            }
-            if (!old.isEmpty())
-                RemoveTree(old);
-        }
-    }
-    if (error)
-        *error = QStringLiteral("cannot put %1 in place of %2: %3")
-                     .arg(replacement, target, QString::fromLocal8Bit(std::strerror(errno)));
-    return false;
 }
 
 ExchangeResult ExchangeFolders(const QString& a, const QString& b, QString* error)

@@ -30,10 +30,6 @@ QString MakePrivateSibling(const QString& path, const QString& tag);
 // Removes a folder and everything below it; links found on the way (and a
 // link at path itself) are removed, never followed.
 bool RemoveTree(const QString& path);
-// Puts the folder replacement where target is. When target exists the two
-// swap places in one step where the file system allows it, and the old
-// folder is removed afterwards. False (target untouched) when it cannot.
-bool ReplaceFolder(const QString& replacement, const QString& target, QString* error = nullptr);
 // Exchanges two existing entries in one step (neither is ever missing).
 // NotSupported: the file system cannot do it, nothing changed; the caller
 // then takes two renames and must be able to undo them after a crash.

@@ -9,6 +9,7 @@
 #include "app/VersionRules.h"
 #include "ContentVersion.h"
 #include "install/FileStamp.h"
+#include "install/FolderSwap.h"
 #include "install/OffThread.h"
 #include "install/PrivateFiles.h"
 #include "install/VerifiedCopy.h"
@@ -139,10 +140,10 @@ void CleanUpBeside(const QString& folder)
         const QString path = parent.filePath(entry);
         if (InspectFolder(path) != FolderState::Private)
             continue;
-        if (entry.startsWith(name + QStringLiteral(".old-")) && InspectFolder(folder) == FolderState::Missing
-            && RenameFolder(path, folder))
-            continue;
-        RemoveTree(path);
+        if (entry.startsWith(name + QStringLiteral(".old-")))
+            RecoverSwap({folder, QString(), path});
+        else
+            RecoverSwap({folder, path, QString()});
     }
 }
 
@@ -233,10 +234,21 @@ bool UnpackContentPackage(const QString& package, const QString& runCopy, const 
         if (!ok)
             why = QStringLiteral("cannot write the complete mark");
     }
-    // Off the window thread: over installed content, the old folder's
-    // thousand files are removed here.
-    if (ok)
-        ok = WaitOffThread<bool>([&] { return ReplaceFolder(staging, destination, &why); });
+    // The old folder waits under a fresh name beside the new one until it
+    // is removed, off the window thread: over installed content, that is a
+    // thousand files and more.
+    if (ok) {
+        const QString previous = MakePrivateSibling(destination, QStringLiteral("old"));
+        const SwapPlaces places{destination, staging, previous};
+        ok = !previous.isEmpty() && QDir().rmdir(previous) && WaitOffThread<bool>([&] {
+            if (!SwapIn(places, &why))
+                return false;
+            DropPrevious(places);
+            return true;
+        });
+        if (!ok && why.isEmpty())
+            why = QStringLiteral("cannot make room beside ") + destination;
+    }
     if (!ok) {
         RemoveTree(staging);
         return failed(why);

@@ -5,6 +5,7 @@
 #include "data/ContentManifest.h"
 #include "ProgramPackage.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -93,12 +94,12 @@ bool WriteArchive(const QString& dataDir, QByteArray* archiveBytes, QString* err
     // Last, so that an unpacker cut short never leaves a manifest behind
     // that the files before it could be checked against.
     return WriteFilesArchive(dataDir, files, archiveBytes, error,
-                             {QString::fromLatin1(content_manifest::kFileName), content_manifest::Text(manifest)});
+                             {{QString::fromLatin1(content_manifest::kFileName), content_manifest::Text(manifest)}});
 }
 
 
 bool WriteFilesArchive(const QString& folder, const QStringList& files, QByteArray* archiveBytes, QString* error,
-                       const ExtraEntry& extra)
+                       const QList<ExtraEntry>& extras)
 {
     const QDir root(folder);
     archiveBytes->clear();
@@ -131,7 +132,9 @@ bool WriteFilesArchive(const QString& folder, const QStringList& files, QByteArr
         if (!ok)
             *error = QStringLiteral("cannot pack %1: %2").arg(rel, QString::fromUtf8(archive_error_string(a)));
     }
-    if (ok && !extra.path.isEmpty()) {
+    for (const ExtraEntry& extra : extras) {
+        if (!ok)
+            break;
         struct archive_entry* e = archive_entry_new();
         archive_entry_set_pathname_utf8(e, extra.path.toUtf8().constData());
         archive_entry_set_filetype(e, AE_IFREG);
@@ -276,17 +279,26 @@ bool WriteProgramPackage(const QString& installTree, const QString& outPath, con
     QStringList files;
     bool ok = ListPlainFiles(installTree, &files, error);
     const QString listName = QString::fromLatin1(program_package::kFileList);
-    if (ok && files.contains(listName)) {
-        *error = QStringLiteral("%1 already holds %2").arg(installTree, listName);
-        ok = false;
-    }
+    const QString manifestName = QString::fromLatin1(program_package::kManifest);
+    for (const QString& own : {listName, manifestName})
+        if (ok && files.contains(own)) {
+            *error = QStringLiteral("%1 already holds %2").arg(installTree, own);
+            ok = false;
+        }
+    QList<content_manifest::Entry> manifest;
+    if (ok)
+        ok = content_manifest::Describe(installTree, &manifest, error);
     QByteArray archiveBytes;
     if (ok) {
-        // The list names itself too: it is one of the installation's files.
+        // The list names itself and the manifest too: both are files of the
+        // installation. The manifest names every file but itself.
         QStringList listed = files;
-        listed << listName;
+        listed << listName << manifestName;
         std::sort(listed.begin(), listed.end());
-        ok = WriteFilesArchive(installTree, files, &archiveBytes, error, {listName, listed.join(QLatin1Char('\n')).toUtf8() + '\n'});
+        const QByteArray list = listed.join(QLatin1Char('\n')).toUtf8() + '\n';
+        manifest.append({listName, list.size(), QCryptographicHash::hash(list, QCryptographicHash::Sha256)});
+        ok = WriteFilesArchive(installTree, files, &archiveBytes, error,
+                               {{listName, list}, {manifestName, content_manifest::Text(manifest)}});
     }
     if (ok && !QDir().mkpath(QFileInfo(outPath).absolutePath())) {
         *error = QStringLiteral("cannot create %1").arg(QFileInfo(outPath).absolutePath());

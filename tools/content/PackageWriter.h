@@ -24,7 +24,7 @@ bool SignFile(const QString& path, const QByteArray& secretKey, QString* error);
 // The archive (gzip-compressed tar) of every file below a data folder, names
 // relative to it; refused when the folder holds no content data.
 bool WriteArchive(const QString& dataDir, QByteArray* archive, QString* error);
-// One more file, from memory, packed after the others.
+// More files, from memory, packed after the others in the given order.
 struct ExtraEntry {
     QString path;
     QByteArray bytes;
@@ -32,10 +32,12 @@ struct ExtraEntry {
 // The archive of the given files, relative to folder, in the given order.
 // Executable files are packed as 0755, all others as 0644.
 bool WriteFilesArchive(const QString& folder, const QStringList& files, QByteArray* archive, QString* error,
-                       const ExtraEntry& extra = {});
+                       const QList<ExtraEntry>& extras = {});
 
 // Writes a program package: the archive of an install tree (bin/varnelo
-// must be in it) and the list of its files, as outPath, signed into
+// must be in it) with its manifest (the content manifest's format: hash,
+// size and path of every file) and the plain list of its files that
+// updaters installed before the manifest read, as outPath, signed into
 // outPath + ".sig" like a content package.
 bool WriteProgramPackage(const QString& installTree, const QString& outPath, const QString& secretKeyFile,
                          const QString& expectedPublicKeyHex, QString* error);

@@ -2,8 +2,10 @@
 
 #include "ProgramPackage.h"
 
+#include "app/Failure.h"
 #include "app/FileVersion.h"
 #include "app/VersionRules.h"
+#include "data/ContentManifest.h"
 #include "data/PrivateFolder.h"
 
 #include <QCoreApplication>
@@ -30,13 +32,6 @@ extern char** environ;
 namespace program_install {
 
 namespace {
-bool Fail(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
-
 QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 
 bool Writable(const QString& path) { return ::access(Native(path).constData(), W_OK) == 0; }
@@ -52,9 +47,25 @@ QStringList FilesBelow(const QString& root)
     return files;
 }
 
-QSet<QString> ManifestOf(const QString& root)
+QByteArray ManifestOf(const QString& root)
+{
+    QFile file(QDir(root).filePath(QString::fromLatin1(program_package::kManifest)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The files of the installation at root as its package named them: the
+// manifest's (and the manifest itself), or, for an installation from before
+// the manifest, the plain list's.
+QSet<QString> ProgramFilesOf(const QString& root)
 {
     QSet<QString> listed;
+    QList<content_manifest::Entry> entries;
+    if (content_manifest::Parse(ManifestOf(root), &entries, nullptr)) {
+        listed.insert(QString::fromLatin1(program_package::kManifest));
+        for (const content_manifest::Entry& e : entries)
+            listed.insert(e.path);
+        return listed;
+    }
     QFile file(QDir(root).filePath(QString::fromLatin1(program_package::kFileList)));
     if (!file.open(QIODevice::ReadOnly))
         return listed;
@@ -64,13 +75,6 @@ QSet<QString> ManifestOf(const QString& root)
     return listed;
 }
 
-// A folder of this user at path itself, not a link: only such a folder is
-// moved into an installation's place.
-bool IsOurs(const QString& path)
-{
-    const FolderState state = InspectFolder(path);
-    return state == FolderState::Private || state == FolderState::OpenToOthers;
-}
 } // namespace
 
 QString ProgramIn(const QString& root) { return QDir(root).filePath(QStringLiteral("bin/varnelo")); }
@@ -81,46 +85,34 @@ Places PlacesFor(const QString& appFolder)
     const QFileInfo app(QDir::cleanPath(appFolder));
     if (app.fileName() != QLatin1String("bin"))
         return p;
-    p.root = app.absolutePath();
-    p.staging = p.root + QStringLiteral(".update-new");
-    p.previous = p.root + QStringLiteral(".update-old");
+    p.target = app.absolutePath();
+    p.staging = p.target + QStringLiteral(".update-new");
+    p.previous = p.target + QStringLiteral(".update-old");
     return p;
 }
 
 QString WhyNotReplaceable(const Places& places)
 {
-    if (places.root.isEmpty() || !QFileInfo(ProgramIn(places.root)).isFile())
+    if (places.target.isEmpty() || !QFileInfo(ProgramIn(places.target)).isFile())
         return QStringLiteral("the program is not in the bin folder of an installation");
-    const QString parent = QFileInfo(places.root).absolutePath();
-    for (const QString& folder : {places.root, parent, QDir(places.root).filePath(QStringLiteral("bin"))})
+    const QString parent = QFileInfo(places.target).absolutePath();
+    for (const QString& folder : {places.target, parent, QDir(places.target).filePath(QStringLiteral("bin"))})
         if (!Writable(folder))
             return QStringLiteral("%1 cannot be changed by this user").arg(folder);
     // Only a folder that holds this program alone may be swapped as a whole:
-    // the package's own list says which files are the program's.
-    const QSet<QString> listed = ManifestOf(places.root);
+    // the package's own manifest says which files are the program's.
+    const QSet<QString> listed = ProgramFilesOf(places.target);
     if (listed.isEmpty())
-        return QStringLiteral("%1 was not installed from a program package").arg(places.root);
-    for (const QString& file : FilesBelow(places.root))
+        return QStringLiteral("%1 was not installed from a program package").arg(places.target);
+    for (const QString& file : FilesBelow(places.target))
         if (!listed.contains(file))
-            return QStringLiteral("%1 holds %2, which is not part of the program").arg(places.root, file);
+            return QStringLiteral("%1 holds %2, which is not part of the program").arg(places.target, file);
     return QString();
 }
 
 void Recover(const Places& places)
 {
-    if (places.root.isEmpty())
-        return;
-    // Beside an installation in a folder others can write, anything at these
-    // names may have been planted: it is looked at, never followed, and only
-    // a folder of ours is ever moved into place. RemoveTree removes a link
-    // itself, not what it points to.
-    // Only a two-step swap (on a file system without the atomic exchange)
-    // can leave the installation moved aside.
-    if (InspectFolder(places.root) == FolderState::Missing && IsOurs(places.previous))
-        RenameFolder(places.previous, places.root);
-    RemoveTree(places.staging);
-    if (InspectFolder(places.root) != FolderState::Missing)
-        RemoveTree(places.previous);
+    RecoverSwap(places);
 }
 
 bool UnpackToStaging(const QString& package, const Places& places, std::vector<archive_unpack::Entry>* entries,
@@ -175,7 +167,7 @@ bool UnpackToStaging(const QString& package, const Places& places, std::vector<a
     }
     // The new installation gets the old one's mode, never wider than 0755.
     struct stat root {};
-    const mode_t mode = ::stat(Native(places.root).constData(), &root) == 0 ? (root.st_mode & 0755) : 0755;
+    const mode_t mode = ::stat(Native(places.target).constData(), &root) == 0 ? (root.st_mode & 0755) : 0755;
     if (::chmod(Native(places.staging).constData(), mode) != 0) {
         RemoveTree(places.staging);
         return Fail(error, QStringLiteral("cannot set the mode of %1").arg(places.staging));
@@ -196,62 +188,22 @@ bool CheckStaging(const Places& places, const std::vector<archive_unpack::Entry>
         if (!e.folder)
             packed.insert(QDir::cleanPath(rel));
     }
-    if (ManifestOf(places.staging) != packed)
+    // Every file as its manifest describes it, hash and size, and nothing
+    // more: the check the program makes of unpacked content. A package from
+    // before the manifest brings only its plain list of files.
+    const QByteArray manifest = ManifestOf(places.staging);
+    QString why;
+    if (!manifest.isEmpty()) {
+        if (!content_manifest::Check(places.staging, manifest, &why, QString::fromLatin1(program_package::kManifest)))
+            return Fail(error, QStringLiteral("the unpacked program does not match its manifest: ") + why);
+    } else if (ProgramFilesOf(places.staging) != packed) {
         return Fail(error, QStringLiteral("the package's file list does not match its files"));
+    }
     const QString program = ProgramIn(places.staging);
     const QString version = GetFileVersion(program);
     if (version.isEmpty() || !IsSameVersion(version, offeredVersion))
         return Fail(error, QStringLiteral("the new program is version \"%1\", not the offered %2").arg(version, offeredVersion));
     return true;
-}
-
-bool SwapIn(const Places& places, QString* error)
-{
-    if (!IsOurs(places.staging))
-        return Fail(error, QStringLiteral("%1 is not the updater's own folder").arg(places.staging));
-    // Something planted where the old installation is to wait goes first, so
-    // the rename below never lands inside it.
-    if (!RemoveTree(places.previous))
-        return Fail(error, QStringLiteral("cannot clear %1").arg(places.previous));
-    const ExchangeResult e = ExchangeFolders(places.staging, places.root, error);
-    if (e == ExchangeResult::Exchanged)
-        return RenameFolder(places.staging, places.previous)
-               || Fail(error, QStringLiteral("cannot move the old installation to %1").arg(places.previous));
-    if (e == ExchangeResult::Failed)
-        return false;
-    // No atomic exchange here: two renames, which Recover undoes when the
-    // updater is stopped between them.
-    if (!RenameFolder(places.root, places.previous))
-        return Fail(error, QStringLiteral("cannot move %1 aside").arg(places.root));
-    if (!RenameFolder(places.staging, places.root)) {
-        RenameFolder(places.previous, places.root);
-        return Fail(error, QStringLiteral("cannot move the new installation to %1").arg(places.root));
-    }
-    return true;
-}
-
-bool SwapBack(const Places& places, QString* error)
-{
-    if (!IsOurs(places.previous))
-        return Fail(error, QStringLiteral("%1 is not the old installation").arg(places.previous));
-    const ExchangeResult e = ExchangeFolders(places.previous, places.root, error);
-    if (e == ExchangeResult::Exchanged) {
-        RemoveTree(places.previous);
-        return true;
-    }
-    if (e == ExchangeResult::Failed)
-        return false;
-    const QString failed = MakePrivateSibling(places.root, QStringLiteral("update-failed"));
-    if (failed.isEmpty() || !QDir().rmdir(failed) || !RenameFolder(places.root, failed)
-        || !RenameFolder(places.previous, places.root))
-        return Fail(error, QStringLiteral("cannot put the old installation back"));
-    RemoveTree(failed);
-    return true;
-}
-
-void DropPrevious(const Places& places)
-{
-    RemoveTree(places.previous);
 }
 
 bool IsProgramRunning(const QString& programPath)

@@ -9,6 +9,7 @@
 // installation, old or new. The old one waits in R + ".update-old" until the
 // new program has started once.
 #include "ArchiveUnpack.h"
+#include "install/FolderSwap.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,11 +17,8 @@
 
 namespace program_install {
 
-struct Places {
-    QString root;      // R
-    QString staging;   // R.update-new
-    QString previous;  // R.update-old
-};
+// target: R, staging: R.update-new, previous: R.update-old.
+using Places = SwapPlaces;
 
 // The places for an application folder, or an empty root when the folder is
 // not the bin/ of an installation.
@@ -46,13 +44,8 @@ bool UnpackToStaging(const QString& package, const Places& places, std::vector<a
 bool CheckStaging(const Places& places, const std::vector<archive_unpack::Entry>& entries,
                   const QString& offeredVersion, QString* error);
 
-// The staging folder becomes R in one step; the old installation goes to
-// previous.
-bool SwapIn(const Places& places, QString* error);
-// The old installation back in R (after a failed first start).
-bool SwapBack(const Places& places, QString* error);
-// The old installation is no longer needed.
-void DropPrevious(const Places& places);
+// The swap itself, the way back and dropping the old installation are the
+// install module's (install/FolderSwap.h).
 
 // True while a process runs the given program file.
 bool IsProgramRunning(const QString& programPath);

@@ -167,7 +167,7 @@ int RunUpdater(const UpdaterRequest& request, frmUpdater& window, UpdaterLog& lo
     if (!answer || !answer->startsWith(QLatin1String("OK_")))
         return Failed(window, log, kNoPackage, QStringLiteral("無法取得新版程式資訊"), answer ? *answer : error);
     const QString offered = answer->mid(3).trimmed();
-    const QString installed = GetFileVersion(program_install::ProgramIn(places.root));
+    const QString installed = GetFileVersion(program_install::ProgramIn(places.target));
     log.Line(QStringLiteral("offered %1, installed %2").arg(offered, installed));
     if (!IsNewerVersion(offered, installed))
         return Failed(window, log, kRejected, QStringLiteral("伺服器上沒有比目前更新的版本"),
@@ -210,29 +210,29 @@ int RunUpdater(const UpdaterRequest& request, frmUpdater& window, UpdaterLog& lo
     log.Line(QStringLiteral("checked"));
 
     window.ShowStep(QStringLiteral("等待 Varnelo 結束…"), 95);
-    if (!WaitForProgramEnd(program_install::ProgramIn(places.root))) {
+    if (!WaitForProgramEnd(program_install::ProgramIn(places.target))) {
         program_install::Recover(places);
         return Failed(window, log, kNotInstalled, QStringLiteral("Varnelo 仍在執行，請關閉後再更新"),
                       QStringLiteral("the program is still running"));
     }
 
     window.ShowStep(QStringLiteral("正在換上新版程式…"), 97);
-    if (!program_install::SwapIn(places, &error)) {
+    if (!SwapIn(places, &error)) {
         program_install::Recover(places);
         return Failed(window, log, kNotInstalled, QStringLiteral("無法換上新版程式"), error);
     }
     log.Line(QStringLiteral("swapped in"));
 
     window.ShowStep(QStringLiteral("正在啟動新版程式…"), 99);
-    if (!program_install::StartAndWatch(program_install::ProgramIn(places.root), FirstStartMs(), &error)) {
+    if (!program_install::StartAndWatch(program_install::ProgramIn(places.target), FirstStartMs(), &error)) {
         QString back;
-        const bool restored = program_install::SwapBack(places, &back);
+        const bool restored = SwapBack(places, &back);
         log.Line(QStringLiteral("first start failed: %1; %2").arg(error, restored ? QStringLiteral("rolled back") : back));
         if (restored)
-            program_install::StartAndWatch(program_install::ProgramIn(places.root), 0, nullptr);
+            program_install::StartAndWatch(program_install::ProgramIn(places.target), 0, nullptr);
         return Failed(window, log, kNotInstalled, QStringLiteral("新版程式無法啟動，已換回原本的程式"), error);
     }
-    program_install::DropPrevious(places);
+    DropPrevious(places);
     window.ShowStep(QStringLiteral("更新完成。"), 100);
     log.Line(QStringLiteral("updated to %1").arg(offered));
     return kUpdated;

@@ -259,9 +259,20 @@ TEST(ProgramPackageUnpack, KeepsProgramsRunnableAndListsEveryFile)
               archive_unpack::kOk) << why;
     EXPECT_TRUE(QFileInfo(out + QStringLiteral("/bin/varnelo")).isExecutable());
     EXPECT_FALSE(QFileInfo(out + QStringLiteral("/share/varnelo/vrndata.giz")).isExecutable());
+    // The plain list, for updaters from before the manifest, names every file.
     EXPECT_EQ(ReadAll(out + QLatin1Char('/') + QLatin1String(program_package::kFileList)),
-              QByteArray("bin/varnelo\nshare/varnelo/program-files.txt\nshare/varnelo/vrndata.giz\n"));
-    EXPECT_EQ(entries.size(), 3u);
+              QByteArray("bin/varnelo\nshare/varnelo/program-files.txt\nshare/varnelo/vrndata.giz\n"
+                         "share/varnelo/vrnprog.manifest\n"));
+    EXPECT_EQ(entries.size(), 4u);
+    // The manifest, in the content manifest's format, names every file but
+    // itself, with hash and size; a changed file no longer matches it.
+    const QByteArray manifest = ReadAll(out + QLatin1Char('/') + QLatin1String(program_package::kManifest));
+    EXPECT_EQ(manifest.count('\n'), 4) << manifest.toStdString();
+    QString mismatch;
+    EXPECT_TRUE(content_manifest::Check(out, manifest, &mismatch, QLatin1String(program_package::kManifest)))
+        << mismatch.toStdString();
+    WriteAll(out + QStringLiteral("/bin/varnelo"), "changed");
+    EXPECT_FALSE(content_manifest::Check(out, manifest, &mismatch, QLatin1String(program_package::kManifest)));
 
     // A tree without the program is no install tree.
     EXPECT_FALSE(WriteProgramPackage(dir.filePath(QStringLiteral("tree/share")), package,
