@@ -1,4 +1,6 @@
 #pragma once
+#include "PathSep.h"
+
 #include <QString>
 
 // The values the whole program shares. InitGlobalValues sets them once, early
@@ -25,9 +27,6 @@ void InitGlobalValues();
 // user's own cache folder. Needs no application object.
 QString TempFolderFromEnvironment();
 
-// The platform's path separator: "\" on Windows, "/" elsewhere. Every data
-// path is composed with it; URLs always use "/".
-QString PathSep();
 // TempFolder + separator + ProductFolderName.
 QString DataFolder();
 // The data folder as a file URL, without a trailing "/". Pages address glyphs
