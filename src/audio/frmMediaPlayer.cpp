@@ -3,6 +3,7 @@
 #include "Mp3Decoding.h"
 #include "app/AppValues.h"
 #include "app/DataFolderLayout.h"
+#include "app/EventWait.h"
 #include "app/Trace.h"
 #include "codecs/SoundFileCodec.h"
 #include "data/FileHelpers.h"
@@ -13,7 +14,6 @@
 #include <QAudioDevice>
 #include <QAudioSink>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMediaDevices>
@@ -122,11 +122,8 @@ void frmMediaPlayer::PlaySoundDecode(const QString& name)
     if (m_waiting > 0 || m_current == 0)
         return;
     QPointer<frmMediaPlayer> self(this);
-    QEventLoop wait;
-    connect(this, &frmMediaPlayer::playbackEnded, &wait, &QEventLoop::quit);
-    connect(this, &QObject::destroyed, &wait, &QEventLoop::quit);
     ++m_waiting;
-    wait.exec();
+    RunEventsUntilSignal(this, &frmMediaPlayer::playbackEnded);
     if (self)
         --m_waiting;
 }

@@ -2,13 +2,11 @@
 
 #include "PracticeContent.h"
 #include "frmPracticeSummary.h"
+#include "app/EventWait.h"
 #include "ui/HtmlView.h"
 #include "ui/PictureButton.h"
 #include "ui/SkinPictures.h"
 
-#include <QEventLoop>
-#include <QPointer>
-#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -28,19 +26,17 @@ QVariant RunAndWait(HtmlView* view, const QString& script)
     struct Answer {
         QVariant value;
         bool done = false;
-        QEventLoop loop;
+        EventWait wait;
     };
     // Shared with the callback, which may come after the wait has given up.
     auto answer = std::make_shared<Answer>();
     view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [answer](const QVariant& v) {
         answer->value = v;
         answer->done = true;
-        answer->loop.quit();
+        answer->wait.end();
     });
-    QTimer::singleShot(3000, &answer->loop, &QEventLoop::quit);
-    QObject::connect(view, &QObject::destroyed, &answer->loop, &QEventLoop::quit);
-    if (!answer->done)
-        answer->loop.exec();
+    QObject::connect(view, &QObject::destroyed, answer->wait.context(), [a = answer.get()] { a->wait.end(); });
+    answer->wait.run(3000);
     return answer->done ? answer->value : QVariant();
 }
 }

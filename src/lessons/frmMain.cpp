@@ -15,7 +15,6 @@
 #include "ui/SkinPictures.h"
 #include "ui/frmMessage.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -284,20 +283,12 @@ void frmMain::picBtnSoundPlay_Click()
 void frmMain::QueryForCloseProc()
 {
     setEnabled(false);
-    frmMessage::MessageBox(MessageId::ConfirmExit, MessageIcon::Question, MessageButtons::OkCancel, MessageCaption::Question);
-    WaitForMessageAnswer();
-    if (MessageAnswer == QLatin1String("OK"))
+    if (frmMessage::MessageBox(MessageId::ConfirmExit, MessageIcon::Question, MessageButtons::OkCancel,
+                               MessageCaption::Question)
+        == QLatin1String("OK"))
         imgClose_Click();
     else
         setEnabled(true);
-}
-
-void frmMain::WaitForMessageAnswer()
-{
-    // Normally the answer is set before MessageBox returns. A message window
-    // that went away without one ends the wait too, so nothing hangs.
-    while (MessageAnswer.isEmpty() && frmMessage::Instance())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void frmMain::imgClose_Click() { closeForm(); }
@@ -359,7 +350,6 @@ void frmMain::GetWords(const QString& key, const QString& first, const QString& 
     if (table.rows == 0) {
         MessageSubject = QStringLiteral("相關例字");
         frmMessage::MessageBox(MessageId::NotFound, MessageIcon::Error, MessageButtons::Ok, MessageCaption::Error);
-        WaitForMessageAnswer();
     }
 }
 

@@ -87,7 +87,6 @@ private:
     ~frmMain() override;
     void BuildControls();
     void SetHoverLock(bool locked);
-    void WaitForMessageAnswer();
 
     QWidget* imgBackground = nullptr;
     QLabel* picFrameDesk = nullptr;

@@ -155,18 +155,20 @@ bool OfferProgramUpdate()
     }
 
     QString mode;
+    QString answer;
     if (IsNewerVersion(reinstall, program)) {
-        frmMessage::MessageBox(MessageId::ReinstallOffered, MessageIcon::Question, MessageButtons::YesNo, MessageCaption::SoftwareUpdate);
+        answer = frmMessage::MessageBox(MessageId::ReinstallOffered, MessageIcon::Question, MessageButtons::YesNo,
+                                        MessageCaption::SoftwareUpdate);
         mode = QStringLiteral("vrn_reinstaller ");
     } else if (IsNewerVersion(current, program)) {
         const bool mustReinstall = GetUpdateKind(current) == QLatin1String("9");
-        frmMessage::MessageBox(mustReinstall ? MessageId::ReinstallOffered : MessageId::ProgramUpdateOffered,
-                               MessageIcon::Question, MessageButtons::YesNo, MessageCaption::SoftwareUpdate);
+        answer = frmMessage::MessageBox(mustReinstall ? MessageId::ReinstallOffered : MessageId::ProgramUpdateOffered,
+                                        MessageIcon::Question, MessageButtons::YesNo, MessageCaption::SoftwareUpdate);
         mode = mustReinstall ? QStringLiteral("vrn_reinstaller ") : QStringLiteral("vrn_updater ");
     } else {
         return false;
     }
-    if (MessageAnswer != QLatin1String("YES"))
+    if (answer != QLatin1String("YES"))
         return false;
     return LaunchUpdater(mode);
 }

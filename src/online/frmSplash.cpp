@@ -1,12 +1,12 @@
 #include "frmSplash.h"
 
 #include "app/AppValues.h"
+#include "app/EventWait.h"
 #include "ui/SkinPictures.h"
 
 #include "BuildConfig.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QMouseEvent>
 #include <QPointer>
 
@@ -88,8 +88,7 @@ void frmSplash::Form_Load()
     tmrTransparentForm.start();
     // A click during the fade-in turns it into the fade-out: the wait then
     // ends when the splash has gone.
-    while (self && !closed && !FadedIn)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    RunEventsUntil([&] { return !self || closed || FadedIn; });
     if (!self || closed)
         return;
     if (AlphaStep > 0)

@@ -3,6 +3,7 @@
 #include "WarmWebEngine.h"
 
 #include "app/AppValues.h"
+#include "app/EventWait.h"
 #include "app/Trace.h"
 #include "data/Database.h"
 #include "lessons/frmMain.h"
@@ -20,23 +21,13 @@
 #include "ui/SystemBox.h"
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QIcon>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
-#include <functional>
 
 namespace {
 QPointer<frmStartUp> g_instance;
-// A wait of the startup: other windows, timers and the network keep working
-// until the condition holds.
-void WaitUntil(const std::function<bool()>& done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
 }
 
 frmStartUp::frmStartUp()
@@ -157,7 +148,7 @@ void frmStartUp::UpdateContentData()
         return;
     DownloadDone = false;
     frmClassDownload::Open();
-    WaitUntil([] { return DownloadDone; });
+    RunEventsUntil([] { return DownloadDone; });
 }
 
 void frmStartUp::changeEvent(QEvent* event)

@@ -6,11 +6,11 @@
 #include "SharedPictures.h"
 #include "SkinPictures.h"
 #include "ui/Forms.h"
+#include "app/EventWait.h"
 #include "app/Trace.h"
 
 #include <QBitmap>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -339,12 +339,13 @@ void SkinnedWindow::hideEvent(QHideEvent* event)
 
 void SkinnedWindow::ShowModalAndWait()
 {
-    QEventLoop loop;
-    connect(this, &SkinnedWindow::unloaded, &loop, &QEventLoop::quit);
-    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    // Watched from before it shows, so a window unloaded at once ends the wait too.
+    EventWait wait;
+    connect(this, &SkinnedWindow::unloaded, wait.context(), [&wait] { wait.end(); });
+    connect(this, &QObject::destroyed, wait.context(), [&wait] { wait.end(); });
     setWindowModality(Qt::ApplicationModal);
     show();
     raise();
     activateWindow();
-    loop.exec();
+    wait.run();
 }

@@ -156,13 +156,13 @@ void frmMessage::Prepare(const QString& text, const QString& caption, qint16 ico
     imgIcon->setPixmap(icon >= 0 && icon <= 2 ? SkinPicture(QStringLiteral("message/icon%1").arg(icon)) : QPixmap());
 }
 
-void frmMessage::MessageBox(const QString& id, qint16 icon, const QString& buttons, const QString& captionId)
+QString frmMessage::MessageBox(const QString& id, qint16 icon, const QString& buttons, const QString& captionId)
 {
     QPointer<frmMessage> w = LoadMessageWindow();
     w->hide();
     QCoreApplication::processEvents();
     if (!w)
-        return;
+        return QString();
 
     w->m_id = id;
     w->m_buttons = buttons;
@@ -180,6 +180,7 @@ void frmMessage::MessageBox(const QString& id, qint16 icon, const QString& butto
     Trace::message(QStringLiteral("box"), id, icon, buttons, captionId, w->lblCaption->text(), w->lblMessage->text());
 
     w->ShowModalAndWait();
+    return MessageAnswer;
 }
 
 void frmMessage::ProgressMsgBox(const QString& id, qint16 icon, const QString& buttons, const QString& captionId)

@@ -9,9 +9,10 @@
 // texts: the window looks the message and caption up in its catalogue.
 //
 // Protocol: set MessageSubject first for "9001"; call MessageBox; it returns
-// once a button was pressed and the window has faded out, with the answer in
-// MessageAnswer ("OK", "CANCEL", "YES", "NO"). For work that takes a while:
-// ProgressMsgBox, do the work (letting events run), then UnloadMessage.
+// once a button was pressed and the window has faded out, with the answer
+// ("OK", "CANCEL", "YES", "NO"), which MessageAnswer holds too. For work that
+// takes a while: ProgressMsgBox, do the work (letting events run), then
+// UnloadMessage.
 //
 // Test hook: when VARNELO_AUTO_ANSWER is set, MessageBox shows and traces the
 // message as usual, then presses, once the fade-in is over, the button that
@@ -22,8 +23,9 @@ class frmMessage : public SkinnedWindow {
     Q_OBJECT
 public:
     // Modal message: icon 0..2, buttons "OK", "OK_CANCEL" or "YES_NO",
-    // caption id "0".."3".
-    static void MessageBox(const QString& id, qint16 icon, const QString& buttons, const QString& captionId);
+    // caption id "0".."3". Returns the answer; empty when the window went
+    // away without one (the program ending).
+    static QString MessageBox(const QString& id, qint16 icon, const QString& buttons, const QString& captionId);
     // Please-wait box with a moving highlight; returns at once with
     // MessageAnswer "OK". The buttons argument is not used.
     static void ProgressMsgBox(const QString& id, qint16 icon, const QString& buttons, const QString& captionId);

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "app/AppValues.h"
+#include "app/EventWait.h"
 #include "app/Failure.h"
 #include "app/Trace.h"
 #include "codecs/SoundFileCodec.h"
@@ -12,8 +13,6 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QEventLoop>
-#include <QTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -60,21 +59,8 @@ QString FixturesDir()
 
 bool WaitUntil(const std::function<bool()>& pred, int timeoutMs)
 {
-    if (pred())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (pred())
-            loop.quit();
-    });
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    poll.start(5);
-    deadline.start(timeoutMs);
-    loop.exec();
-    return pred();
+    // Tests also wait for files and other processes, which no event reports.
+    return RunEventsUntil(pred, timeoutMs, 5);
 }
 
 QList<QJsonObject> TraceEvents(const QString& tracePath, const QString& ev)

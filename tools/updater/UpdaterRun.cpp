@@ -4,6 +4,7 @@
 #include "frmUpdater.h"
 
 #include "app/AppValues.h"
+#include "app/EventWait.h"
 #include "ui/OpenUrlInBrowser.h"
 #include "data/PackageSignature.h"
 #include "install/OffThread.h"
@@ -16,10 +17,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QThread>
 
 namespace {
 const QString kKeep = QStringLiteral("原本的程式沒有變動，可以照常使用。");
@@ -82,15 +80,7 @@ bool Download(const QString& url, const QString& file, frmUpdater& window, int f
 // starting the updater); false when it is still running after a while.
 bool WaitForProgramEnd(const QString& program)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (program_install::IsProgramRunning(program)) {
-        if (clock.elapsed() > 30000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(100);
-    }
-    return true;
+    return RunEventsUntil([&] { return !program_install::IsProgramRunning(program); }, 30000, 100);
 }
 } // namespace
 

@@ -1,12 +1,11 @@
 #include "frmUpdater.h"
 
+#include "app/EventWait.h"
 #include "ui/SkinLayout.h"
 #include "ui/SkinPictures.h"
 
 #include <algorithm>
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QTimer>
 
 namespace {
@@ -85,6 +84,5 @@ void frmUpdater::ShowMessageAndWait(const QString& text)
     m_answered = false;
     if (qEnvironmentVariableIsSet("VARNELO_AUTO_ANSWER"))
         QTimer::singleShot(300, this, [this] { m_answered = true; });
-    while (!m_answered && isVisible())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    RunEventsUntil([this] { return m_answered || !isVisible(); });
 }

@@ -31,6 +31,7 @@ struct Seen {
     bool ok = false, cancel = false;
     int okX = -1, cancelX = -1;
     bool topmost = false;
+    QString answer;  // what MessageBox returned
 };
 
 // Shows a message, reads the window once its fade-in is over, presses a
@@ -61,7 +62,7 @@ Seen showAndPress(const char* id, qint16 icon, const char* buttons, const char* 
             frmMessage::UnloadMessage();
     });
     failsafe.start(10000);
-    frmMessage::MessageBox(QString::fromLatin1(id), icon, QString::fromLatin1(buttons), QString::fromLatin1(caption));
+    seen.answer = frmMessage::MessageBox(QString::fromLatin1(id), icon, QString::fromLatin1(buttons), QString::fromLatin1(caption));
     return seen;
 }
 }
@@ -94,7 +95,8 @@ TEST(MessageWindow, AnswersPerButtonSet)
     };
     for (const Case& c : cases) {
         const Seen seen = showAndPress("47", 2, c.buttons, "3", c.pressOk);
-        EXPECT_EQ(MessageAnswer, QString::fromLatin1(c.answer)) << c.buttons;
+        EXPECT_EQ(seen.answer, QString::fromLatin1(c.answer)) << c.buttons;
+        EXPECT_EQ(MessageAnswer, seen.answer) << c.buttons << ": kept for the trace and older callers";
         EXPECT_EQ(seen.caption, QStringLiteral("軟體更新"));
         EXPECT_FALSE(seen.text.startsWith(QStringLiteral("\r\n"))) << "long enough to start on the first line";
     }
