@@ -25,10 +25,7 @@ QPointer<frmClassDownload> g_instance;
 constexpr QRect kCaption = SkinLayout::kDownloadCaption;
 constexpr QRect kClose = SkinLayout::kDownloadClose;
 constexpr QRect kMessage = SkinLayout::kDownloadMessage;
-constexpr QRect kProgress = SkinLayout::kDownloadProgress;
 constexpr QRect kPercent = SkinLayout::kDownloadPercent;
-constexpr int kProgressWidthTwips = 350 * 15;
-constexpr int kFlashWidthTwips = 81 * 15;
 
 QFont LabelFont(int pixelSize, bool bold = false)
 {
@@ -90,29 +87,13 @@ frmClassDownload::frmClassDownload()
     lblPercent = MakeLabel(this, "lblPercent", kPercent, LabelFont(14, true), QColor(0x1F, 0x6F, 0xB2),
                            Qt::AlignHCenter | Qt::AlignVCenter);
 
-    picProgress = new QLabel(this);
-    picProgress->setObjectName(QStringLiteral("picProgress"));
-    picProgress->setGeometry(kProgress);
-    picProgress->setPixmap(SkinPicture(QStringLiteral("progress/frame")));
-    auto* track = new QLabel(picProgress);
-    track->setGeometry(1, 1, kProgress.width() - 2, kProgress.height() - 2);
-    track->setPixmap(SkinPicture(QStringLiteral("progress/track")));
-    picProgressInner = new QLabel(picProgress);
-    picProgressInner->setObjectName(QStringLiteral("picProgressInner"));
-    picProgressInner->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    picProgressInner->setPixmap(SkinPicture(QStringLiteral("progress/fill")));
-    imgProgressFlash = new QLabel(picProgressInner);
-    imgProgressFlash->setObjectName(QStringLiteral("imgProgressFlash"));
-    imgProgressFlash->setPixmap(SkinPicture(QStringLiteral("progress/flash")));
-    imgProgressFlash->setGeometry(0, 0, Twips(kFlashWidthTwips), kProgress.height() - 2);
-    SetInnerWidth(m_innerWidthTwips);
+    picProgress = new SkinProgressBar(this, SkinLayout::kDownloadProgress, SkinProgressBar::Highlight::InFill);
+    picProgress->setFillTwips(15);
 
     MakeCloseButton(kClose);
 
     tmrStartUpdateProc.setInterval(1000);
     connect(&tmrStartUpdateProc, &QTimer::timeout, this, &frmClassDownload::tmrStartUpdateProc_Timer);
-    tmrProgressFlash.setInterval(30);
-    connect(&tmrProgressFlash, &QTimer::timeout, this, &frmClassDownload::tmrProgressFlash_Timer);
     connect(this, &SkinnedWindow::unloaded, this, [this] {
         if (g_instance == this)
             g_instance = nullptr;
@@ -143,16 +124,9 @@ void frmClassDownload::SetDefaultValue()
     lblCaption->setText(QStringLiteral("資料線上更新"));
     lblProgressMessage->setText(QStringLiteral("正在下載資料更新檔中...請稍候"));
     lblPercent->setText(QStringLiteral("0%"));
-    picProgressInner->show();
-    tmrProgressFlash.start();
-    SetInnerWidth(1);
+    picProgress->startHighlight();
+    picProgress->setFillTwips(1);
     LetEventsRun();
-}
-
-void frmClassDownload::SetInnerWidth(int twips)
-{
-    m_innerWidthTwips = twips;
-    picProgressInner->setGeometry(1, 1, Twips(twips), kProgress.height() - 2);
 }
 
 void frmClassDownload::tmrStartUpdateProc_Timer()
@@ -181,9 +155,8 @@ void frmClassDownload::StartDownloadProc()
     // as useless as no package.
     bool success = !items.isEmpty();
     for (const DownloadItem& item : items) {
-        picProgressInner->show();
-        tmrProgressFlash.start();
-        SetInnerWidth(1);
+        picProgress->startHighlight();
+        picProgress->setFillTwips(1);
         lblPercent->setText(QStringLiteral("0%"));
         // A cached copy of the address must never stand in for the current file.
         if (item.dropCachedCopy)
@@ -206,9 +179,8 @@ void frmClassDownload::StartDownloadProc()
     LetEventsRun();
     if (!self)
         return;
-    tmrProgressFlash.stop();
-    m_flashLeftTwips = -kFlashWidthTwips;
-    imgProgressFlash->move(Twips(m_flashLeftTwips), 0);
+    picProgress->stopHighlight();
+    picProgress->moveHighlight(-SkinProgressBar::kHighlightWidthTwips);
     LetEventsRun();
     if (!self)
         return;
@@ -254,18 +226,12 @@ bool frmClassDownload::InstallProc(const QString& pCourseFile)
 
 void frmClassDownload::tmpDownloadClass_DownloadProgress(qint64 BytesIn, qint64 TotalBytes)
 {
-    const std::optional<DownloadProgressView> view = DownloadProgressFor(BytesIn, TotalBytes, kProgressWidthTwips);
+    const std::optional<DownloadProgressView> view = DownloadProgressFor(BytesIn, TotalBytes, SkinProgressBar::kWidthTwips);
     if (!view)
         return;
-    SetInnerWidth(view->widthTwips);
+    picProgress->setFillTwips(view->widthTwips);
     lblPercent->setText(QString::number(view->percent) + QLatin1Char('%'));
     LetEventsRun();
-}
-
-void frmClassDownload::tmrProgressFlash_Timer()
-{
-    m_flashLeftTwips = NextProgressFlashLeft(m_flashLeftTwips, kFlashWidthTwips, kProgressWidthTwips);
-    imgProgressFlash->move(Twips(m_flashLeftTwips), 0);
 }
 
 void frmClassDownload::imgClose_Click()
@@ -281,7 +247,7 @@ void frmClassDownload::FadeOutFinished()
 {
     m_unloading = true;
     tmrStartUpdateProc.stop();
-    tmrProgressFlash.stop();
+    picProgress->stopHighlight();
     tmrTransparentForm.stop();
     DownloadDone = true;
     Unload();

@@ -1,5 +1,6 @@
 #pragma once
 #include "clsUrlDownload.h"
+#include "ui/SkinProgressBar.h"
 #include "ui/SkinnedWindow.h"
 
 #include <QLabel>
@@ -33,8 +34,8 @@ public:
 
     // The window's parts, for tests and screenshots.
     QString percentText() const { return lblPercent->text(); }
-    int progressInnerWidthTwips() const { return m_innerWidthTwips; }
-    int progressFlashLeftTwips() const { return m_flashLeftTwips; }
+    int progressInnerWidthTwips() const { return picProgress->fillTwips(); }
+    int progressFlashLeftTwips() const { return picProgress->highlightLeftTwips(); }
     bool downloading() const { return tmpDownloadClass != nullptr; }
 
     void imgClose_Click() override;
@@ -55,21 +56,14 @@ private:
     // installed.
     bool InstallProc(const QString& pCourseFile);
     void tmpDownloadClass_DownloadProgress(qint64 BytesIn, qint64 TotalBytes);
-    void tmrProgressFlash_Timer();
-    void SetInnerWidth(int twips);
 
     QLabel* lblCaption = nullptr;
     QLabel* lblProgressMessage = nullptr;
     QLabel* lblPercent = nullptr;
-    QLabel* picProgress = nullptr;
-    QLabel* picProgressInner = nullptr;
-    QLabel* imgProgressFlash = nullptr;
+    SkinProgressBar* picProgress = nullptr;
     QTimer tmrStartUpdateProc;
-    QTimer tmrProgressFlash;
     QPointer<clsUrlDownload> tmpDownloadClass;
 
-    int m_innerWidthTwips = 15;
-    int m_flashLeftTwips = 0;
     bool m_busy = false;      // downloading or installing: closing waits for the end
     bool m_unloading = false;
 };

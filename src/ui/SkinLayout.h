@@ -54,6 +54,21 @@ constexpr QRect kDownloadMessage(20, 62, 374, 22);
 constexpr QRect kDownloadProgress(32, 100, 350, 15);
 constexpr QRect kDownloadPercent(32, 122, 350, 20);
 
+// The updater in the download window: its texts take a second line above the
+// progress frame, and its last message, with the OK button under it, a third.
+constexpr QRect kUpdaterMessage = kDownloadMessage.adjusted(0, -14, 0, 12);
+constexpr QRect kUpdaterLastMessage = kUpdaterMessage.adjusted(0, -8, 0, 16);
+constexpr int kUpdaterOkTop = 120;
+
+// The message window: caption, text, icon, the row of buttons (their left
+// edges depend on which are shown) and the please-wait progress frame.
+constexpr QRect kMessageCaption(244, 38, 141, 17);
+constexpr QRect kMessageText(22, 66, 359, 59);
+constexpr QRect kMessageIcon(364, 0, 31, 30);
+constexpr QSize kMessageButton(110, 28);
+constexpr int kMessageButtonTop = 126;
+constexpr QRect kMessageProgress(26, 128, 350, 15);
+
 // The margin of the painted panel around a view.
 constexpr int kPanelMargin = 10;
 

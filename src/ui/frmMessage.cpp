@@ -1,6 +1,7 @@
 #include "frmMessage.h"
 
 #include "MessageCatalogue.h"
+#include "SkinLayout.h"
 #include "SkinPictures.h"
 #include "app/AppValues.h"
 #include "app/Trace.h"
@@ -13,9 +14,6 @@
 
 namespace {
 QPointer<frmMessage> g_instance;
-
-constexpr int kFlashWidthTwips = 1215;
-constexpr int kProgressWidthTwips = 5250;
 
 QFont messageFont()
 {
@@ -72,7 +70,7 @@ frmMessage::frmMessage()
 
     lblCaption = new QLabel(this);
     lblCaption->setObjectName(QStringLiteral("lblCaption"));
-    lblCaption->setGeometry(Twips(3660), Twips(570), Twips(2115), Twips(255));
+    lblCaption->setGeometry(SkinLayout::kMessageCaption);
     lblCaption->setFont(messageFont());
     lblCaption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QPalette captionPalette = lblCaption->palette();
@@ -81,7 +79,7 @@ frmMessage::frmMessage()
 
     lblMessage = new MessageLabel(this);
     lblMessage->setObjectName(QStringLiteral("lblMessage"));
-    lblMessage->setGeometry(Twips(330), Twips(990), Twips(5385), Twips(885));
+    lblMessage->setGeometry(SkinLayout::kMessageText);
     lblMessage->setFont(messageFont());
     QPalette messagePalette = lblMessage->palette();
     messagePalette.setColor(QPalette::WindowText, Qt::black);
@@ -89,7 +87,7 @@ frmMessage::frmMessage()
 
     imgIcon = new QLabel(this);
     imgIcon->setObjectName(QStringLiteral("imgIcon"));
-    imgIcon->setGeometry(Twips(5460), 0, Twips(465), Twips(450));
+    imgIcon->setGeometry(SkinLayout::kMessageIcon);
 
     auto picture = [](const char* name, int i) { return SkinPicture(QStringLiteral("message/%1%2").arg(QLatin1String(name)).arg(i)); };
     cmdOK = new PictureButton(picture("ok", 0), picture("ok", 1), picture("ok", 2), this);
@@ -97,29 +95,17 @@ frmMessage::frmMessage()
     cmdCancel = new PictureButton(picture("cancel", 0), picture("cancel", 1), picture("cancel", 2), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     for (PictureButton* b : {cmdOK, cmdCancel}) {
-        b->setGeometry(0, Twips(1890), Twips(1650), Twips(420));
+        b->setGeometry(QRect(QPoint(0, SkinLayout::kMessageButtonTop), SkinLayout::kMessageButton));
         connect(b, &PictureButton::hovered, this, &frmMessage::ReleaseImage);
     }
     connect(cmdOK, &PictureButton::clicked, this, &frmMessage::cmdOK_Click);
     connect(cmdCancel, &PictureButton::clicked, this, &frmMessage::cmdCancel_Click);
 
-    picProgress = new QLabel(this);
-    picProgress->setObjectName(QStringLiteral("picProgress"));
-    picProgress->setGeometry(Twips(390), Twips(1920), Twips(5250), Twips(225));
-    picProgress->setPixmap(SkinPicture(QStringLiteral("progress/frame")));
-    picProgressInner = new QLabel(picProgress);
-    picProgressInner->setObjectName(QStringLiteral("picProgressInner"));
-    picProgressInner->setGeometry(Twips(10), Twips(15), Twips(5220), Twips(195));
-    picProgressInner->setPixmap(SkinPicture(QStringLiteral("progress/track")));
-    imgProgressFlash = new QLabel(picProgressInner);
-    imgProgressFlash->setObjectName(QStringLiteral("imgProgressFlash"));
-    imgProgressFlash->setPixmap(SkinPicture(QStringLiteral("progress/flash")));
-    imgProgressFlash->setGeometry(Twips(m_flashLeftTwips), 0, Twips(kFlashWidthTwips), Twips(195));
-    tmrProgressFlash.setInterval(30);
-    connect(&tmrProgressFlash, &QTimer::timeout, this, &frmMessage::tmrProgressFlash_Timer);
+    picProgress = new SkinProgressBar(this, SkinLayout::kMessageProgress, SkinProgressBar::Highlight::OverTrack);
+    picProgress->moveHighlight(30);
 
     // Moves over the texts reach the window, which resets the buttons.
-    for (QLabel* w : {lblCaption, lblMessage, imgIcon, picProgress})
+    for (QLabel* w : std::initializer_list<QLabel*>{lblCaption, lblMessage, imgIcon, picProgress})
         w->setMouseTracking(true);
 
     // Once unloaded it is no longer the message window, even before it is
@@ -168,12 +154,12 @@ QString frmMessage::MessageBox(const QString& id, qint16 icon, const QString& bu
     w->m_buttons = buttons;
     w->ShowAtOnce = false;
     MessageAnswer.clear();
-    w->tmrProgressFlash.stop();
+    w->picProgress->stopHighlight();
     w->Prepare(MessageText(id, MessageSubject), CaptionText(captionId), icon);
 
     const MessageButtonLayout layout = LayoutMessageButtons(buttons);
-    w->cmdOK->move(Twips(layout.okLeft), Twips(1890));
-    w->cmdCancel->move(Twips(layout.cancelLeft), Twips(1890));
+    w->cmdOK->move(Twips(layout.okLeft), SkinLayout::kMessageButtonTop);
+    w->cmdCancel->move(Twips(layout.cancelLeft), SkinLayout::kMessageButtonTop);
     w->cmdOK->setVisible(layout.okVisible);
     w->cmdCancel->setVisible(layout.cancelVisible);
 
@@ -202,9 +188,8 @@ void frmMessage::ProgressMsgBox(const QString& id, qint16 icon, const QString& b
     w->setWindowModality(Qt::NonModal);
     w->show();
     w->raise();
-    w->m_flashLeftTwips = 30;
-    w->imgProgressFlash->move(Twips(w->m_flashLeftTwips), 0);
-    w->tmrProgressFlash.start();
+    w->picProgress->moveHighlight(30);
+    w->picProgress->startHighlight();
     // Paint it before the caller starts its work.
     QCoreApplication::processEvents();
     MessageAnswer = QStringLiteral("OK");
@@ -309,8 +294,3 @@ void frmMessage::pressAutoAnswer()
         closeForm();
 }
 
-void frmMessage::tmrProgressFlash_Timer()
-{
-    m_flashLeftTwips = NextProgressFlashLeft(m_flashLeftTwips, kFlashWidthTwips, kProgressWidthTwips);
-    imgProgressFlash->move(Twips(m_flashLeftTwips), 0);
-}

@@ -1,9 +1,9 @@
 #pragma once
 #include "MessageCatalogue.h"
+#include "SkinProgressBar.h"
 #include "SkinnedWindow.h"
 
 #include <QLabel>
-#include <QTimer>
 
 // The one message window of the program. Callers pass identifiers, never
 // texts: the window looks the message and caption up in its catalogue.
@@ -40,7 +40,7 @@ public:
     PictureButton* okButton() const { return cmdOK; }
     PictureButton* cancelButton() const { return cmdCancel; }
     bool progressShown() const { return picProgress->isVisible(); }
-    int progressFlashLeftTwips() const { return m_flashLeftTwips; }
+    int progressFlashLeftTwips() const { return picProgress->highlightLeftTwips(); }
 
     // Both buttons back to their normal pictures.
     void ReleaseImage();
@@ -61,7 +61,6 @@ private:
     ~frmMessage() override;
     static frmMessage* LoadMessageWindow();
     void Prepare(const QString& text, const QString& caption, qint16 icon);
-    void tmrProgressFlash_Timer();
     void pressAutoAnswer();
     // Sets MessageAnswer (unless answer is empty) and fades out.
     void Answer(const QString& answer);
@@ -71,13 +70,9 @@ private:
     QLabel* imgIcon = nullptr;
     PictureButton* cmdOK = nullptr;
     PictureButton* cmdCancel = nullptr;
-    QLabel* picProgress = nullptr;
-    QLabel* picProgressInner = nullptr;
-    QLabel* imgProgressFlash = nullptr;
-    QTimer tmrProgressFlash;
+    SkinProgressBar* picProgress = nullptr;
 
     QString m_id;
     QString m_buttons;
     bool ShowAtOnce = false;
-    int m_flashLeftTwips = 30;
 };

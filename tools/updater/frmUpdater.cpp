@@ -9,11 +9,9 @@
 #include <QTimer>
 
 namespace {
-// The download window's places; the updater's longer texts take a second
-// line above the progress frame.
+// The download window's places.
 constexpr QRect kCaption = SkinLayout::kDownloadCaption;
-constexpr QRect kMessage = SkinLayout::kDownloadMessage.adjusted(0, -14, 0, 12);
-constexpr QPoint kProgress = SkinLayout::kDownloadProgress.topLeft();
+constexpr QRect kMessage = SkinLayout::kUpdaterMessage;
 constexpr QRect kPercent = SkinLayout::kDownloadPercent;
 }
 
@@ -31,17 +29,7 @@ frmUpdater::frmUpdater()
     lblMessage->setWordWrap(true);
     lblMessage->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    picProgress = new QLabel(this);
-    picProgress->setPixmap(SkinPicture(QStringLiteral("progress/frame")));
-    picProgress->move(kProgress);
-    picProgress->adjustSize();
-    auto* track = new QLabel(picProgress);
-    track->setPixmap(SkinPicture(QStringLiteral("progress/track")));
-    track->move(1, 1);
-    track->adjustSize();
-    m_fill = SkinPicture(QStringLiteral("progress/fill"));
-    picProgressFill = new QLabel(picProgress);
-    picProgressFill->move(1, 1);
+    picProgress = new SkinProgressBar(this, SkinLayout::kDownloadProgress, SkinProgressBar::Highlight::None);
 
     lblPercent = new QLabel(this);
     lblPercent->setGeometry(kPercent);
@@ -49,7 +37,7 @@ frmUpdater::frmUpdater()
 
     auto picture = [](int i) { return SkinPicture(QStringLiteral("message/ok%1").arg(i)); };
     cmdOK = new PictureButton(picture(0), picture(1), picture(2), this);
-    cmdOK->move((width() - cmdOK->width()) / 2, 120);
+    cmdOK->move((width() - cmdOK->width()) / 2, SkinLayout::kUpdaterOkTop);
     cmdOK->hide();
     connect(cmdOK, &PictureButton::clicked, this, [this] { m_answered = true; });
     SetMouseIconHand();
@@ -68,15 +56,13 @@ void frmUpdater::ShowStep(const QString& text, int percent)
     if (percent == m_percent)
         return;
     m_percent = percent;
-    picProgressFill->setPixmap(m_fill.copy(0, 0, std::max(1, m_fill.width() * m_percent / 100), m_fill.height()));
-    picProgressFill->adjustSize();
-    picProgressFill->setVisible(m_percent > 0);
+    picProgress->setFillPercent(m_percent);
     lblPercent->setText(QStringLiteral("%1%").arg(m_percent));
 }
 
 void frmUpdater::ShowMessageAndWait(const QString& text)
 {
-    lblMessage->setGeometry(kMessage.adjusted(0, -8, 0, 16));
+    lblMessage->setGeometry(SkinLayout::kUpdaterLastMessage);
     lblMessage->setText(text);
     picProgress->hide();
     lblPercent->hide();

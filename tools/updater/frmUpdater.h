@@ -1,4 +1,5 @@
 #pragma once
+#include "ui/SkinProgressBar.h"
 #include "ui/SkinnedWindow.h"
 
 #include <QLabel>
@@ -19,11 +20,9 @@ public:
 private:
     QLabel* lblCaption = nullptr;
     QLabel* lblMessage = nullptr;
-    QLabel* picProgress = nullptr;
-    QLabel* picProgressFill = nullptr;
+    SkinProgressBar* picProgress = nullptr;
     QLabel* lblPercent = nullptr;
     PictureButton* cmdOK = nullptr;
-    QPixmap m_fill;
     int m_percent = -1;
     bool m_answered = false;
 };
