@@ -5,9 +5,12 @@ native widgets through xdotool.
 """
 import json
 import os
+import re
 import shutil
 import socket
 import subprocess
+import sys
+import tempfile
 import time
 import urllib.request
 
@@ -77,8 +80,26 @@ class Trace:
         except FileNotFoundError:
             return []
 
-    def wait_for(self, what, match, since=0, timeout=TIMEOUT):
-        return wait_until(what, lambda: next((e for e in self.events()[since:] if match(e)), None), timeout)
+    def wait_for(self, what, match, since=0, timeout=TIMEOUT, proc=None):
+        """The first event from since on that matches; with proc, the wait
+        fails as soon as that process has ended without one."""
+        def seen():
+            found = next((e for e in self.events()[since:] if match(e)), None)
+            if found is None and proc is not None and proc.poll() is not None:
+                fail("the program ended (code %s) before %s" % (proc.returncode, what))
+            return found
+        return wait_until(what, seen, timeout)
+
+    def has(self, match):
+        return any(match(e) for e in self.events())
+
+
+def is_window(e, name, state):
+    return e["ev"] == "window" and e["name"] == name and e["state"] == state
+
+
+def is_message(e, id_):
+    return e["ev"] == "message" and e["id"] == id_
 
 
 class DevTools:
@@ -159,17 +180,22 @@ def window_click(display, x, y):
                    env=dict(os.environ, DISPLAY=display), check=True)
 
 
+def service_env(base, update_host):
+    """The program's web services at base (ending in /) and its update host."""
+    return {"VARNELO_SERVICE_SITE_URL": base, "VARNELO_WEB_SITE_URL": base, "VARNELO_UPDATE_HOST": update_host}
+
+
 def no_service_env():
     """The web service at a closed port of our own: the startup hears of no
     network (message 1) and goes on, whatever else runs on this machine."""
     port = free_port()
-    return {"VARNELO_SERVICE_SITE_URL": "http://127.0.0.1:%d/" % port, "VARNELO_UPDATE_HOST": "127.0.0.1:%d" % port}
+    return service_env("http://127.0.0.1:%d/" % port, "127.0.0.1:%d" % port)
 
 
-def program_env(tmp, tmpdir, display, trace, port):
+def program_env(tmp, tmpdir, display, trace, port, extra=None):
     """The environment the program runs in: its own temporary folders, trace,
     debugging port and display, no browser, no web service, and every message
-    answered OK."""
+    answered OK; extra adds to it or changes it."""
     # The learner's own data (practice results) stays in the test's folder.
     env = dict(os.environ, TMP=tmp, TMPDIR=tmpdir, DISPLAY=display, VARNELO_TRACE=trace.path,
                XDG_DATA_HOME=os.path.join(os.path.dirname(tmpdir), "user-data"),
@@ -177,20 +203,54 @@ def program_env(tmp, tmpdir, display, trace, port):
                QTWEBENGINE_CHROMIUM_FLAGS=os.environ.get("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox"),
                **no_service_env())
     env.pop("QT_QPA_PLATFORM", None)
+    env.update(extra or {})
     return env
 
 
-def start_program(program, display, work, tmp=None):
-    """Starts the program on the temporary folder tmp (a new empty one below
-    work when not given). Returns the process, its trace, its pages and tmp."""
+def start_program(program, display, work, tmp=None, env=None, trace_name="trace.jsonl"):
+    """The one way the tests start the program: on the temporary folder tmp (a
+    new empty one below work when not given), with program_env and env on top
+    of it, its trace trace_name in work. Returns the process, its trace, its
+    pages and tmp."""
     tmp = tmp or os.path.join(work, "tmp")
     tmpdir = os.path.join(work, "tmpdir")
     os.makedirs(tmp, exist_ok=True)
     os.makedirs(tmpdir, exist_ok=True)
-    trace = Trace(os.path.join(work, "trace.jsonl"))
+    trace = Trace(os.path.join(work, trace_name))
     port = free_port()
-    proc = subprocess.Popen([program], env=program_env(tmp, tmpdir, display, trace, port))
+    proc = subprocess.Popen([program], env=program_env(tmp, tmpdir, display, trace, port, env))
     return proc, trace, DevTools(port), tmp
+
+
+class Service:
+    """varnelo-service on a loopback port of its own choosing, with a
+    configuration of its own (the access key and lines) in folder."""
+
+    def __init__(self, program, folder, lines, access_key="tamrivobedsun"):
+        os.makedirs(folder, exist_ok=True)
+        self.config = os.path.join(folder, "service.conf")
+        with open(self.config, "w", encoding="utf-8") as f:
+            f.write("access_key = %s\n" % access_key + "".join(line + "\n" for line in lines))
+        self.log = open(os.path.join(folder, "service.log"), "w+")
+        self.proc = subprocess.Popen([program, "--config", self.config, "--port", "0"], stdout=self.log,
+                                     stderr=subprocess.STDOUT)
+
+        def listening():
+            self.log.seek(0)
+            m = re.search(r"listening on (http://[^ ]+/)", self.log.read())
+            if self.proc.poll() is not None:
+                fail("varnelo-service ended: " + open(self.log.name).read())
+            return m.group(1) if m else None
+        self.base = wait_until("the service to listen", listening, 10)
+        self.host = self.base[len("http://"):-1]
+
+    def stop(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+        self.log.close()
 
 
 def clean_up(procs, xserver, work):
@@ -205,3 +265,24 @@ def clean_up(procs, xserver, work):
         shutil.rmtree(work, ignore_errors=True)
     else:
         print("kept", work)
+
+
+def run_cases(prefix, cases, run):
+    """Runs each case (a function) through run(case, display, work) on one
+    private X server, each in a work folder of its own; reports each and
+    exits with 1 when any failed, after all have run."""
+    work = tempfile.mkdtemp(prefix=prefix)
+    x = XServer()
+    failed = []
+    try:
+        for case in cases:
+            try:
+                run(case, x.display, os.path.join(work, case.__name__))
+                print("ok  ", case.__name__)
+            except AssertionError as e:
+                print("FAIL", case.__name__ + ":", e)
+                failed.append(case.__name__)
+    finally:
+        clean_up([], x, work)
+    if failed:
+        sys.exit(1)

@@ -20,10 +20,8 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
-sys.path.insert(0, os.path.join(HERE, "..", "online"))
 import e2e_harness as harness  # noqa: E402
 from e2e_harness import expect_equal, fail  # noqa: E402
-from startup_online_e2e import Service  # noqa: E402
 
 # Newer than the demo content by the version rules: only newer content is installed.
 NEW_VERSION = "1.0.1"
@@ -38,15 +36,13 @@ def trim(value):
 
 
 def start(program, display, work, tmp, service_base=None):
-    os.makedirs(os.path.join(work, "tmpdir"), exist_ok=True)
-    trace = harness.Trace(os.path.join(work, "trace-%d.jsonl" % len(os.listdir(work))))
-    port = harness.free_port()
-    env = harness.program_env(tmp, os.path.join(work, "tmpdir"), display, trace, port)
-    env["VARNELO_AUTO_ANSWER"] = "4=NO,47=NO,summary=RETRY,OK"
+    env = {"VARNELO_AUTO_ANSWER": "4=NO,47=NO,summary=RETRY,OK"}
     if service_base:
-        env.update(VARNELO_SERVICE_SITE_URL=service_base, VARNELO_WEB_SITE_URL=service_base, VARNELO_UPDATE_HOST="127.0.0.1:1")
-    proc = subprocess.Popen([program], env=env)
-    return proc, trace, harness.DevTools(port)
+        env.update(harness.service_env(service_base, "127.0.0.1:1"))
+    os.makedirs(work, exist_ok=True)
+    trace_name = "trace-%d.jsonl" % len(os.listdir(work))
+    proc, trace, devtools, _ = harness.start_program(program, display, work, tmp, env, trace_name)
+    return proc, trace, devtools
 
 
 def wait_main(trace):
@@ -176,7 +172,7 @@ def main():
         print("first start passed", flush=True)
 
         package = make_newer_package(bin_dir, demo_data, key, work, unit, words[-1])
-        service = Service(os.path.join(bin_dir, "varnelo-service"), os.path.join(work, "service"),
+        service = harness.Service(os.path.join(bin_dir, "varnelo-service"), os.path.join(work, "service"),
                           ["dataversion.vrn = " + NEW_VERSION, "package = " + package])
         proc, trace, devtools = start(program, x.display, os.path.join(work, "first"), tmp, service.base)
         try:

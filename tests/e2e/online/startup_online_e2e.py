@@ -13,7 +13,6 @@ usage: startup_online_e2e.py <build/bin folder> <demo data folder> <secret key f
 """
 import glob
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -23,7 +22,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 import e2e_harness as harness  # noqa: E402
-from e2e_harness import expect_equal, fail, wait_until  # noqa: E402
+from e2e_harness import expect_equal, fail, is_window  # noqa: E402
 
 NEW_VERSION = "1.0.1"
 OLDER_VERSION = "0.9.0"
@@ -32,61 +31,23 @@ DOWNLOAD_WINDOW = (414, 170)
 PUBLISHER_WINDOW = (414, 304)
 
 
-class Service:
-    """varnelo-service on a port of its own choosing, with a config of its own."""
-
-    def __init__(self, program, folder, lines):
-        os.makedirs(folder, exist_ok=True)
-        self.config = os.path.join(folder, "service.conf")
-        with open(self.config, "w", encoding="utf-8") as f:
-            f.write("access_key = tamrivobedsun\n" + "".join(line + "\n" for line in lines))
-        self.log = open(os.path.join(folder, "service.log"), "w+")
-        self.proc = subprocess.Popen([program, "--config", self.config, "--port", "0"], stdout=self.log,
-                                     stderr=subprocess.STDOUT)
-
-        def listening():
-            self.log.seek(0)
-            m = re.search(r"listening on (http://[^ ]+/)", self.log.read())
-            if self.proc.poll() is not None:
-                fail("varnelo-service ended: " + open(self.log.name).read())
-            return m.group(1) if m else None
-        self.base = wait_until("the service to listen", listening, 10)
-
-    def stop(self):
-        self.proc.terminate()
-        try:
-            self.proc.wait(10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-        self.log.close()
-
-
 class Start:
     """One start of the program, with its own temporary folder and trace."""
 
     def __init__(self, program, display, work, base, tmp=None):
         self.work = work
         os.makedirs(work, exist_ok=True)
-        self.tmp = tmp or os.path.join(work, "tmp")
-        self.data = os.path.join(self.tmp, "Varnelo")
-        tmpdir = os.path.join(work, "tmpdir")
-        os.makedirs(tmpdir, exist_ok=True)
-        self.trace = harness.Trace(os.path.join(work, "trace.jsonl"))
-        env = dict(os.environ, TMP=self.tmp, TMPDIR=tmpdir, DISPLAY=display, VARNELO_TRACE=self.trace.path,
-                   VARNELO_NO_BROWSER="1", VARNELO_AUTO_ANSWER="4=NO,47=NO,OK",
-                   VARNELO_SERVICE_SITE_URL=base, VARNELO_WEB_SITE_URL=base, VARNELO_UPDATE_HOST="127.0.0.1:1",
-                   QTWEBENGINE_CHROMIUM_FLAGS=os.environ.get("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox"))
-        env.pop("QT_QPA_PLATFORM", None)
         self.display = display
-        self.proc = subprocess.Popen([program], env=env)
+        self.proc, self.trace, _, self.tmp = harness.start_program(
+            program, display, work, tmp,
+            dict(harness.service_env(base, "127.0.0.1:1"), VARNELO_AUTO_ANSWER="4=NO,47=NO,OK"))
+        self.data = os.path.join(self.tmp, "Varnelo")
 
     def events(self):
         return self.trace.events()
 
     def wait_for(self, what, match, since=0, timeout=harness.TIMEOUT):
-        if self.proc.poll() is not None:
-            fail("the program ended (code %s) before %s" % (self.proc.returncode, what))
-        return self.trace.wait_for(what, match, since, timeout)
+        return self.trace.wait_for(what, match, since, timeout, self.proc)
 
     def wait_for_main(self):
         self.wait_for("the main window", lambda e: is_window(e, "frmMain", "shown"))
@@ -104,14 +65,6 @@ class Start:
     def screenshot(self, path):
         if path:
             subprocess.run(["import", "-display", self.display, "-window", "root", path], check=True)
-
-
-def is_window(e, name, state):
-    return e["ev"] == "window" and e["name"] == name and e["state"] == state
-
-
-def is_message(e, id_):
-    return e["ev"] == "message" and e["id"] == id_
 
 
 def milestones(events):
@@ -200,7 +153,7 @@ class Scenarios:
             f.write(body)
 
     def service(self, name, lines):
-        s = Service(self.service_program, os.path.join(self.work, name, "service"), lines)
+        s = harness.Service(self.service_program, os.path.join(self.work, name, "service"), lines)
         self.running.append(s)
         return s
 
