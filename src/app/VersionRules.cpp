@@ -1,7 +1,11 @@
 #include "VersionRules.h"
 
 #include "BuildConfig.h"
+#include "app/RegularFile.h"
+#include "app/Text.h"
 
+#include <QFile>
+#include <QStringDecoder>
 #include <QStringList>
 #include <algorithm>
 
@@ -80,4 +84,19 @@ QString GetUpdateKind(const QString& version)
 QString ProgramVersion()
 {
     return QStringLiteral(VARNELO_PROGRAM_VERSION);
+}
+
+std::optional<QString> ReadDataVersionLine(const QString& path)
+{
+    QFile file;
+    if (!OpenRegularFile(file, path))
+        return std::nullopt;
+    QByteArray line = file.readLine();
+    // The line end goes before the blanks are trimmed: "2.1 \r\n" is "2.1".
+    if (line.endsWith('\n'))
+        line.chop(1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    QStringDecoder big5("Big5");
+    return TrimBlanks(big5.decode(line));
 }

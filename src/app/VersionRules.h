@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include <optional>
+
 // Version texts are dot-separated decimal parts ("2.305.117"). They are
 // compared part by part as numbers: compared as text, 2.305.99 would count
 // as newer than 2.305.117 and a learner would be offered a downgrade at
@@ -22,3 +24,8 @@ QString GetUpdateKind(const QString& version);
 
 // The running program's version: major, minor and patch of the build.
 QString ProgramVersion();
+
+// The content version of a data folder's version file: its first line,
+// without its line end (CR LF or LF), trimmed of blanks. nullopt when the
+// file does not exist or cannot be read.
+std::optional<QString> ReadDataVersionLine(const QString& path);

@@ -12,21 +12,6 @@
 #include <QFile>
 #include <QStringDecoder>
 
-std::optional<QString> ReadDataVersionLine(const QString& path)
-{
-    QFile file;
-    if (!OpenRegularFile(file, path))
-        return std::nullopt;
-    QByteArray line = file.readLine();
-    // The line end goes before the blanks are trimmed: "2.1 \r\n" is "2.1".
-    if (line.endsWith('\n'))
-        line.chop(1);
-    if (line.endsWith('\r'))
-        line.chop(1);
-    QStringDecoder big5("Big5");
-    return TrimBlanks(big5.decode(line));
-}
-
 QString GetServerDataVersion(const QString& courseId)
 {
     if (!IsServerOnline())

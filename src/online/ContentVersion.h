@@ -1,4 +1,6 @@
 #pragma once
+#include "app/VersionRules.h" // ReadDataVersionLine
+
 #include <QString>
 #include <optional>
 
@@ -8,10 +10,6 @@
 // program takes a failed version request for.
 inline const QString kConnectFailed = QStringLiteral("ERR_CONNECT_FAILED");
 
-// The installed content version: the first line of the version file, without
-// its line end (CR LF or LF), trimmed of blanks. nullopt when the file does
-// not exist or cannot be read.
-std::optional<QString> ReadDataVersionLine(const QString& path);
 
 // The content version the web service reports for courseId, unchanged, or
 // "ERR_CONNECT_FAILED" when the service is unreachable.
