@@ -1,13 +1,13 @@
 #include "UpdaterRun.h"
 
-#include "ProgramInstall.h"
+#include "install/ProgramInstall.h"
 #include "frmUpdater.h"
 
 #include "app/AppValues.h"
 #include "app/EventWait.h"
 #include "ui/OpenUrlInBrowser.h"
-#include "data/PackageSignature.h"
 #include "install/OffThread.h"
+#include "install/VerifiedCopy.h"
 #include "app/FileVersion.h"
 #include "online/OnlineNetwork.h"
 #include "online/ServiceChannel.h"
@@ -171,23 +171,29 @@ int RunUpdater(const UpdaterRequest& request, frmUpdater& window, UpdaterLog& lo
     log.Line(QStringLiteral("downloaded %1 bytes").arg(QFileInfo(package).size()));
 
     window.ShowStep(QStringLiteral("正在核對新版程式的簽章…"), 77);
-    // Off the window thread, so the updater's window stays alive meanwhile.
-    if (!WaitOffThread<bool>([&] { return VerifyPackageSignature(package, &error); })) {
-        QFile::remove(package);
-        QFile::remove(package + QStringLiteral(".sig"));
+    // As for content: read once, verified, and what was verified written to
+    // a new private file, which is what gets unpacked. Off the window
+    // thread, so the updater's window stays alive meanwhile.
+    const QString verified = QDir(request.updaterFolder).filePath(QStringLiteral("vrnprog.verified.tgz"));
+    QFile::remove(verified);
+    const VerifiedCopyResult copied = WaitOffThread<VerifiedCopyResult>(
+        [&] { return CopyVerifiedPackage(package, package + QStringLiteral(".sig"), verified, false, &error); });
+    QFile::remove(package);
+    QFile::remove(package + QStringLiteral(".sig"));
+    if (copied == VerifiedCopyResult::Rejected)
         return Failed(window, log, kRejected, QStringLiteral("新版程式的簽章不符，已經丟棄"), error);
-    }
+    if (copied != VerifiedCopyResult::Copied)
+        return Failed(window, log, kNotInstalled, QStringLiteral("新版程式無法解開"), error);
     log.Line(QStringLiteral("signature verified"));
 
     window.ShowStep(QStringLiteral("正在解開新版程式…"), 80);
-    const qint64 packageSize = std::max<qint64>(1, QFileInfo(package).size());
+    const qint64 packageSize = std::max<qint64>(1, QFileInfo(verified).size());
     std::vector<archive_unpack::Entry> entries;
-    const bool unpacked = program_install::UnpackToStaging(package, places, &entries, &error, [&](std::int64_t read) {
+    const bool unpacked = program_install::UnpackToStaging(verified, places, &entries, &error, [&](std::int64_t read) {
         window.ShowStep(QStringLiteral("正在解開新版程式…"), 80 + int(12 * std::min<qint64>(read, packageSize) / packageSize));
         QCoreApplication::processEvents();
     });
-    QFile::remove(package);
-    QFile::remove(package + QStringLiteral(".sig"));
+    QFile::remove(verified);
     if (!unpacked)
         return Failed(window, log, kRejected, QStringLiteral("新版程式無法解開"), error);
     log.Line(QStringLiteral("unpacked %1 entries into %2").arg(entries.size()).arg(places.staging));

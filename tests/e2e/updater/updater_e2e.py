@@ -288,6 +288,21 @@ def run(env, a):
           "update: nothing left beside the installation")
     check("signature verified" in u.log() and "updated to 2.1.0" in u.log(), "update: one log line per step", u.log())
 
+    # An installation from a package made before the manifest carries only
+    # the plain list of its files: it is still the program's alone and is
+    # replaced whole.
+    install(old_pkg, root)
+    os.remove(os.path.join(root, "share", "varnelo", "vrnprog.manifest"))
+    listed = os.path.join(root, "share", "varnelo", "program-files.txt")
+    with open(listed) as f:
+        lines = [line for line in f if line.strip() != "share/varnelo/vrnprog.manifest"]
+    with open(listed, "w") as f:
+        f.writelines(lines)
+    u = Updater(env, "listed", os.path.join(root, "bin"))
+    rc, err = u.run("vrn_updater", host)
+    check(rc == 0 and snapshot(root) == new_state, "installation with the plain list only: updated, file for file",
+          "rc=%s\n%s%s" % (rc, err, u.log()))
+
     # Tampered package or signature: nothing changes.
     for what in ("package", "signature"):
         install(old_pkg, root)

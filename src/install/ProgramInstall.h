@@ -1,7 +1,9 @@
 #pragma once
-// The file-system half of a program update: where the installation is,
-// whether this user may replace it, the unpack beside it, the check, the swap
-// and the way back. No window and no network here.
+// Program installs, the install module's other half beside ContentInstall:
+// where the installation is, whether this user may replace it, the unpack
+// beside it and the manifest check; the swap and the way back are
+// FolderSwap's, the verified copy VerifiedCopy's. The updater and its window
+// only call these. No window and no network here.
 //
 // An installation is the folder R whose bin/ is the application folder. The
 // new program is unpacked into the sibling R + ".update-new", checked, and
@@ -9,7 +11,7 @@
 // installation, old or new. The old one waits in R + ".update-old" until the
 // new program has started once.
 #include "ArchiveUnpack.h"
-#include "install/FolderSwap.h"
+#include "FolderSwap.h"
 
 #include <QString>
 #include <QStringList>
