@@ -36,6 +36,23 @@ def wait_until(what, predicate, timeout=TIMEOUT):
     fail("timed out waiting for " + what)
 
 
+def end(proc):
+    """Asks a process to end, and ends it when it does not within 10 s."""
+    proc.terminate()
+    try:
+        proc.wait(10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait(10)
+
+
+def kill(proc):
+    """Ends a process at once if it still runs (a program under test)."""
+    if proc.poll() is None:
+        proc.kill()
+        proc.wait(10)
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -61,11 +78,7 @@ class XServer:
         self.display = ":" + number
 
     def stop(self):
-        self.proc.terminate()
-        try:
-            self.proc.wait(10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
+        end(self.proc)
 
 
 class Trace:
@@ -245,11 +258,7 @@ class Service:
         self.host = self.base[len("http://"):-1]
 
     def stop(self):
-        self.proc.terminate()
-        try:
-            self.proc.wait(10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
+        end(self.proc)
         self.log.close()
 
 
@@ -257,9 +266,7 @@ def clean_up(procs, xserver, work):
     """Ends what a script started: programs still running, the X server, and
     the work folder (kept, and named, when VARNELO_KEEP_E2E is set)."""
     for proc in procs:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait(10)
+        kill(proc)
     xserver.stop()
     if os.environ.get("VARNELO_KEEP_E2E") is None:
         shutil.rmtree(work, ignore_errors=True)

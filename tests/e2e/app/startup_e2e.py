@@ -22,12 +22,6 @@ def ended(proc, seconds, what):
         fail(what + " did not end within %d s" % seconds)
 
 
-def stop(proc):
-    if proc.poll() is None:
-        proc.kill()
-        proc.wait(10)
-
-
 def second_copy_ends_at_once(program, display, work):
     first, trace, _, tmp = harness.start_program(program, display, work)
     try:
@@ -40,7 +34,7 @@ def second_copy_ends_at_once(program, display, work):
         if first.poll() is not None:
             fail("the first copy ended with the second")
     finally:
-        stop(first)
+        harness.kill(first)
 
 
 def non_standard_dpi_warns(program, display, work):
@@ -71,7 +65,7 @@ def first_run_fills_the_data_folder(program, display, work):
         if "frmMain" not in loaded:
             fail("the main window was never loaded: %r" % loaded)
     finally:
-        stop(proc)
+        harness.kill(proc)
 
 
 def data_folder_of_another_user_ends_the_program(program, display, work):
@@ -100,14 +94,14 @@ def lock_of_a_killed_copy_keeps_no_copy_out(program, display, work):
     try:
         trace.wait_for("the first copy's startup window", lambda e: is_window(e, "frmStartUp", "loaded"), proc=first)
     finally:
-        stop(first)
+        harness.kill(first)
     second, second_trace, _, _ = harness.start_program(program, display, work, tmp, {"USER": "someone-else"},
                                                        "second.jsonl")
     try:
         second_trace.wait_for("the second copy's startup window", lambda e: is_window(e, "frmStartUp", "loaded"),
                               proc=second)
     finally:
-        stop(second)
+        harness.kill(second)
 
 
 CASES = (second_copy_ends_at_once, non_standard_dpi_warns, first_run_fills_the_data_folder,

@@ -51,9 +51,8 @@ class Offer:
         for r in self.running:
             if isinstance(r, harness.Service):
                 r.stop()
-            elif r.poll() is None:
-                r.kill()
-                r.wait(10)
+            else:
+                harness.kill(r)
 
 
 def settle(proc, trace):
@@ -96,8 +95,7 @@ def messages_follow_the_versions(offer):
         expect_equal(name, messages(trace), want)
         if not loaded(trace, "frmMain"):
             fail(name + ": the startup does not go on")
-        proc.kill()
-        proc.wait(10)
+        harness.kill(proc)
         service.stop()
 
 
@@ -169,8 +167,7 @@ def missing_or_broken_updater_says_so(offer):
         expect_equal(name, messages(trace), ["4", "5", "40061"])
         if not loaded(trace, "frmMain"):
             fail(name + ": the startup does not go on")
-        proc.kill()
-        proc.wait(10)
+        harness.kill(proc)
 
 
 CASES = (messages_follow_the_versions, unreachable_service_says_so_once, accepted_update_starts_the_updater,

@@ -58,9 +58,7 @@ class Start:
             return f.readline().strip()
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait(10)
+        harness.kill(self.proc)
 
     def screenshot(self, path):
         if path:
