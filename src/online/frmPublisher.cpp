@@ -3,6 +3,7 @@
 #include "NewsView.h"
 #include "app/AppValues.h"
 #include "app/SettingsStore.h"
+#include "ui/SkinLayout.h"
 #include "ui/SkinPictures.h"
 
 #include <QCloseEvent>
@@ -11,11 +12,6 @@
 
 namespace {
 QPointer<frmPublisher> g_publisher;
-
-QRect TwipsRect(int left, int top, int width, int height)
-{
-    return QRect(Twips(left), Twips(top), Twips(width), Twips(height));
-}
 }
 
 frmPublisher* frmPublisher::Instance() { return g_publisher; }
@@ -41,16 +37,16 @@ frmPublisher::frmPublisher()
 
     webMain = new NewsView(this);
     webMain->setObjectName(QStringLiteral("webMain"));
-    webMain->setGeometry(TwipsRect(90, 360, 5985, 3375));
+    webMain->setGeometry(SkinLayout::kPublisherPage);
 
     chkNoShow = new QCheckBox(this);
     chkNoShow->setObjectName(QStringLiteral("chkNoShow"));
-    chkNoShow->setGeometry(TwipsRect(60, 3870, 195, 195));
+    chkNoShow->setGeometry(SkinLayout::kPublisherNoShowBox);
     chkNoShow->setChecked(false);
 
     lblNoshow = new QLabel(QStringLiteral("下次不要再顯示此訊息"), this);
     lblNoshow->setObjectName(QStringLiteral("lblNoshow"));
-    lblNoshow->setGeometry(TwipsRect(330, 3840, 1800, 240));
+    lblNoshow->setGeometry(SkinLayout::kPublisherNoShowLabel);
     QFont labelFont(QStringLiteral("MS Sans Serif"));
     // 9.75 pt; the ten characters are 12 pixels wide each in the label's
     // 120 pixels, as the Chinese system font draws them at that size.
@@ -65,7 +61,7 @@ frmPublisher::frmPublisher()
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     // Enter on the focused button presses it, as Space does.
     cmdOK->setAutoDefault(true);
-    cmdOK->setGeometry(TwipsRect(2430, 3870, 1275, 405));
+    cmdOK->setGeometry(SkinLayout::kPublisherOk);
     QFont buttonFont(QStringLiteral("Arial"));
     buttonFont.setPixelSize(15); // 11.25 pt at 96 dpi
     cmdOK->setFont(buttonFont);

@@ -2,6 +2,7 @@
 
 #include "app/AppValues.h"
 #include "app/EventWait.h"
+#include "ui/SkinLayout.h"
 #include "ui/SkinPictures.h"
 
 #include "BuildConfig.h"
@@ -13,11 +14,11 @@
 namespace {
 QPointer<frmSplash> g_splash;
 
-QLabel* VersionLabel(QWidget* parent, const char* name, const QRect& twips)
+QLabel* VersionLabel(QWidget* parent, const char* name, const QRect& geometry)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
-    label->setGeometry(Twips(twips.x()), Twips(twips.y()), Twips(twips.width()), Twips(twips.height()));
+    label->setGeometry(geometry);
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(15); // 11.25 pt at 96 dpi
     label->setFont(font);
@@ -53,9 +54,9 @@ frmSplash::frmSplash()
     : SkinnedWindow(QStringLiteral("frmSplash"), SkinPicture(QStringLiteral("splash/background")))
 {
     setWindowTitle(QStringLiteral("Varnelo 2"));
-    lblS = VersionLabel(this, "lblS", QRect(1770, 2040, 720, 255));
+    lblS = VersionLabel(this, "lblS", SkinLayout::kSplashVersionLabel);
     lblS->setText(QStringLiteral("版本："));
-    lblVersion = VersionLabel(this, "lblVersion", QRect(2490, 2040, 945, 255));
+    lblVersion = VersionLabel(this, "lblVersion", SkinLayout::kSplashVersion);
     tmrHide.setInterval(3000);
     tmrHide.setSingleShot(true);
     connect(&tmrHide, &QTimer::timeout, this, &frmSplash::tmrHide_Timer);

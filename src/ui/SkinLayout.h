@@ -69,6 +69,17 @@ constexpr QSize kMessageButton(110, 28);
 constexpr int kMessageButtonTop = 126;
 constexpr QRect kMessageProgress(26, 128, 350, 15);
 
+// The splash: the version's label and the version.
+constexpr QRect kSplashVersionLabel(118, 136, 48, 17);
+constexpr QRect kSplashVersion(166, 136, 63, 17);
+
+// The publisher's news window: the page, the "do not show again" box with
+// its label, and the OK button.
+constexpr QRect kPublisherPage(6, 24, 399, 225);
+constexpr QRect kPublisherNoShowBox(4, 258, 13, 13);
+constexpr QRect kPublisherNoShowLabel(22, 256, 120, 16);
+constexpr QRect kPublisherOk(162, 258, 85, 27);
+
 // The margin of the painted panel around a view.
 constexpr int kPanelMargin = 10;
 
