@@ -54,6 +54,11 @@ bool IsPrivateFile(const QString& path)
     return info.isFile() && !info.isSymLink();
 }
 
+bool IsOpenWithoutSticky(const QString&)
+{
+    return false;
+}
+
 bool MakePrivateFolder(const QString& path)
 {
     return QDir().mkdir(path);
@@ -107,6 +112,13 @@ bool IsPrivateFile(const QString& path)
     struct stat st {};
     return lstat(Native(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid()
            && !(st.st_mode & (S_IWGRP | S_IWOTH));
+}
+
+bool IsOpenWithoutSticky(const QString& path)
+{
+    struct stat st {};
+    return stat(Native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH))
+           && !(st.st_mode & S_ISVTX);
 }
 
 bool MakePrivateFolder(const QString& path)

@@ -20,6 +20,9 @@ enum class FolderState {
 FolderState InspectFolder(const QString& path);
 // A plain file owned by this user that nobody else can write.
 bool IsPrivateFile(const QString& path);
+// A folder (a link to one is followed) that others may write without the
+// sticky bit: any of them may rename or remove what this user puts there.
+bool IsOpenWithoutSticky(const QString& path);
 
 // Creates the folder with permissions 0700 whatever the umask; its parent
 // must exist. False when something is already there.

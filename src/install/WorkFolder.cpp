@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #ifndef Q_OS_WIN
 #include <unistd.h>
@@ -65,6 +66,17 @@ QString MakeWorkFolderIn(const QString& tempFolder)
 {
     if (tempFolder.isEmpty())
         return QString();
+    if (IsOpenWithoutSticky(tempFolder)) {
+        // Without the sticky bit, anyone who may write TMP may also rename
+        // our folder away and put their own in its place: TMP is not used,
+        // the working folder goes below one of this user's own instead.
+        QString own = UserLockFolder();
+        if (own.isEmpty()) {
+            own = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+            QDir().mkpath(own);
+        }
+        return own.isEmpty() || IsOpenWithoutSticky(own) ? QString() : MakeWorkFolderIn(own);
+    }
     const QString usual = tempFolder + PathSep() + WorkFolderName();
     if (ClaimFolder(usual))
         return usual;

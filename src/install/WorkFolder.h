@@ -10,7 +10,10 @@
 // The folder is TMP + "/varnelo-<user id>", created 0700 and checked without
 // following links. When another user holds that name (a link, their own folder
 // or file, anything that is not ours), it is left alone and a fresh private
-// folder "varnelo-<user id>.<random>" is made for this run instead.
+// folder "varnelo-<user id>.<random>" is made for this run instead. A TMP
+// that others may write without the sticky bit is not used at all (anyone
+// could rename our folder away): the working folder then goes into this
+// user's runtime folder, or their cache folder, under the same name.
 
 // The name of the working folder inside a temporary folder.
 QString WorkFolderName();

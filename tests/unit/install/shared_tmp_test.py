@@ -151,17 +151,22 @@ def run(users, root, driver, packages, port):
     cases = [(kind, [work_name] + legacy) for kind in ("link", "folder", "file", "fifo")]
     cases += [(kind, ["Varnelo"]) for kind in ("link", "folder", "file", "fifo")]
     cases.append((None, []))
+    # A TMP every user may write, without the sticky bit: the other user
+    # could rename the learner's folder away, so it is not used at all.
+    cases.append(("no sticky bit", []))
     for n, (kind, names) in enumerate(cases):
         tmp_parent = os.path.join(root, "case%d" % n)
         os.mkdir(tmp_parent, 0o755)
-        # The last case: a TMP with a comma, quotes and blanks in its name.
+        # A TMP with a comma, quotes and blanks in its name.
         tmp = os.path.join(tmp_parent, "my,tmp 'q\" x" if kind is None else "tmp")
         os.mkdir(tmp)
-        os.chmod(tmp, 0o1777)
+        unsafe_tmp = kind == "no sticky bit"
+        os.chmod(tmp, 0o777 if unsafe_tmp else 0o1777)
         for name in names:
             plant(os.path.join(tmp, name), kind, other, notes, marker)
         planted = {name: os.lstat(os.path.join(tmp, name)) for name in names}
-        what = "%s at %s" % (kind, ", ".join(names)) if kind else "TMP with a comma, quotes and blanks"
+        what = ("%s at %s" % (kind, ", ".join(names)) if names else "TMP without the sticky bit") if kind \
+            else "TMP with a comma, quotes and blanks"
         with open(marker, "w"):
             pass
 
@@ -195,7 +200,13 @@ def run(users, root, driver, packages, port):
         st = os.lstat(work) if work else None
         check(st is not None and stat.S_ISDIR(st.st_mode) and st.st_uid == learner and stat.S_IMODE(st.st_mode) == 0o700,
               what + ": the working folder is the learner's, 0700", work)
-        check(os.path.dirname(work) == tmp, what + ": the working folder is directly in TMP", work)
+        if unsafe_tmp:
+            # The data folder keeps its place in TMP; nothing else goes there.
+            check(os.path.dirname(work) == os.path.join(home, ".cache") and os.listdir(tmp) == ["Varnelo"],
+                  what + ": the working folder is in the learner's cache folder, only the data folder in TMP",
+                  "%s %s" % (work, os.listdir(tmp)))
+        else:
+            check(os.path.dirname(work) == tmp, what + ": the working folder is directly in TMP", work)
         for kind_of_place, path in places:
             if kind_of_place in ("work", "data"):
                 continue
