@@ -52,6 +52,9 @@ ExerciseWindow::ExerciseWindow(int exercise, const ExerciseLayout& layout)
     webMain = new HtmlView(objectName(), QStringLiteral("webMain"), this);
     webMain->setGeometry(layout.webMain);
     MakeCloseButton(QRect(layout.imgClose, QSize(48, 48)));
+    MarkFocusRing(webMain);
+    // Tab reads the window: the unit list, the exercise page, the close button.
+    SetTabChain({webSelect, webMain, imgClose});
     m_practice = new ExercisePractice(this, exercise, webSelect, webMain,
                                       [this](const QList<PracticeItem>& items) { StartRetry(items); });
 

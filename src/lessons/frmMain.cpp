@@ -133,6 +133,9 @@ void frmMain::BuildControls()
     webWords->setGeometry(kMainWords);
     AddListKeys(webListMain);
     AddListKeys(webListSub);
+    // The pages are ringed as the lists are when Tab reaches them.
+    MarkFocusRing(webSoundRule);
+    MarkFocusRing(webWords);
     connect(webListMain, &HtmlView::commandReceived, this, &frmMain::webListMain_BeforeNavigate2);
     connect(webListSub, &HtmlView::commandReceived, this, &frmMain::webListSub_BeforeNavigate2);
     connect(webWords, &HtmlView::commandReceived, this, &frmMain::webWords_BeforeNavigate2);
@@ -147,6 +150,12 @@ void frmMain::BuildControls()
                                PicState(QStringLiteral("main/type0"), 2));
     picFrameTabCaption->setPixmap(Pic(QStringLiteral("main/tabcaption0")));
     picFrameTab->setPixmap(Pic(QStringLiteral("main/tab0")));
+
+    // Tab goes the way the eye reads the window: the left column from top to
+    // bottom, the two pages, the menu from left to right (its exit entry is
+    // the rightmost), the close button.
+    SetTabChain({picTypeButton, imgFrameTabSelect, webListMain, webListSub, picBtnSoundPlay, webSoundRule, webWords,
+                 picMenu[1], picMenu[2], picMenu[3], picMenu[4], picMenu[5], picMenu[0], imgClose});
 }
 
 HtmlView* frmMain::view(const QString& name) const

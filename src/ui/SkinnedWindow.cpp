@@ -22,6 +22,34 @@ namespace {
 const QColor kColourKey(255, 0, 255);
 const char* const kClickable = "varneloClickable";
 const char* const kFocusRing = "varneloFocusRing";
+constexpr int kRingMargin = 5;
+
+// The ring around a list that has the keyboard: a band just outside the
+// list, above every sibling (a panel picture under the list would hide a ring
+// drawn on the window itself), masked to the band so the list stays uncovered.
+class FocusRingFrame : public QWidget {
+public:
+    explicit FocusRingFrame(QWidget* window) : QWidget(window)
+    {
+        setObjectName(QStringLiteral("focusRing"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    void Around(const QRect& target)
+    {
+        setGeometry(target.adjusted(-kRingMargin, -kRingMargin, kRingMargin, kRingMargin));
+        setMask(QRegion(rect()) - QRegion(rect().adjusted(kRingMargin, kRingMargin, -kRingMargin, -kRingMargin)));
+        raise();
+        show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        DrawFocusRing(p, QRectF(rect()));
+    }
+};
 }
 
 void CenterForm(QWidget* form)
@@ -65,7 +93,7 @@ SkinnedWindow::SkinnedWindow(const QString& formName, const QPixmap& background,
             // Moved by the keyboard within the window: not a click, not the
             // window becoming active.
             m_focusByKeyboard = old && QGuiApplication::mouseButtons() == Qt::NoButton;
-            update();
+            PlaceFocusRing();
         }
     });
 }
@@ -182,7 +210,55 @@ void SkinnedWindow::RestoreFocus(QWidget* child, bool ringed)
 {
     child->setFocus(Qt::OtherFocusReason);
     m_focusByKeyboard = ringed;
-    update();
+    PlaceFocusRing();
+}
+
+void SkinnedWindow::SetTabChain(const QList<QWidget*>& order)
+{
+    m_tabChain.clear();
+    for (QWidget* w : order)
+        m_tabChain << w;
+}
+
+bool SkinnedWindow::focusNextPrevChild(bool next)
+{
+    // Tab and Shift+Tab of every child end here (a page passes the keyboard
+    // on once its own last link is behind it), so the window's own order
+    // holds whatever order the engine's widgets were made in.
+    if (m_tabChain.isEmpty())
+        return QWidget::focusNextPrevChild(next);
+    const QWidget* focused = QApplication::focusWidget();
+    const qsizetype n = m_tabChain.size();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < n && at < 0; ++i)
+        if (m_tabChain[i] && focused && (focused == m_tabChain[i] || m_tabChain[i]->isAncestorOf(focused)))
+            at = i;
+    for (qsizetype step = 1; step <= n; ++step) {
+        const qsizetype i = at < 0 ? (next ? step - 1 : n - step) : (at + (next ? step : n - step)) % n;
+        QWidget* w = m_tabChain[i];
+        if (w && w->isVisible() && w->isEnabled()) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
+void SkinnedWindow::PlaceFocusRing()
+{
+    QWidget* ringed = nullptr;
+    QWidget* focused = m_focusByKeyboard ? QApplication::focusWidget() : nullptr;
+    for (QWidget* w = focused; w && w != this && !ringed; w = w->parentWidget())
+        if (w->parentWidget() == this && w->property(kFocusRing).toBool() && w->isVisible())
+            ringed = w;
+    if (!ringed) {
+        if (m_focusRing)
+            m_focusRing->hide();
+        return;
+    }
+    if (!m_focusRing)
+        m_focusRing = new FocusRingFrame(this);
+    static_cast<FocusRingFrame*>(m_focusRing)->Around(ringed->geometry());
 }
 
 void SkinnedWindow::SetMouseIconHand()
@@ -286,15 +362,6 @@ void SkinnedWindow::paintEvent(QPaintEvent*)
     // Between 1x and 2x (a desktop at 125 %) the 2x art is scaled down.
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawPixmap(0, 0, m_background);
-    // The ring around a list that has the keyboard, drawn on the panel
-    // margin just outside it.
-    QWidget* focused = m_focusByKeyboard ? QApplication::focusWidget() : nullptr;
-    for (QWidget* w = focused; w && w != this; w = w->parentWidget()) {
-        if (w->parentWidget() == this && w->property(kFocusRing).toBool() && w->isVisible()) {
-            DrawFocusRing(p, QRectF(w->geometry()).adjusted(-5, -5, 5, 5));
-            break;
-        }
-    }
 }
 
 void SkinnedWindow::mousePressEvent(QMouseEvent* event)

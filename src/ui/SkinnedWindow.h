@@ -3,6 +3,7 @@
 
 #include <QPixmap>
 #include <QPoint>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -70,6 +71,10 @@ public:
     void RestoreFocus(QWidget* child, bool ringed);
     bool focusRinged() const { return m_focusByKeyboard; }
 
+    // Tab goes through these children in this order (those shown and
+    // enabled), Shift+Tab back; from the last to the first and round.
+    void SetTabChain(const QList<QWidget*>& order);
+
     // Puts every picture button of the window back to its normal picture.
     virtual void picButtonsResetImage();
 
@@ -115,6 +120,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
     qint16 Alpha = 0;
     qint16 AlphaStep = 0;
@@ -123,7 +129,12 @@ protected:
     PictureButton* imgClose = nullptr;
 
 private:
+    // Shows the ring around the marked child that has the keyboard focus, or hides it.
+    void PlaceFocusRing();
+
     QPixmap m_background;
+    QWidget* m_focusRing = nullptr;
+    QList<QPointer<QWidget>> m_tabChain;
     QRect m_closeGeometry;
     bool m_manualDrag = false;
     bool m_inputBlocked = false;

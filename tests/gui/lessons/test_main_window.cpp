@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QMouseEvent>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QMap>
 #include <QPointer>
@@ -163,6 +164,41 @@ TEST_F(MainWindow, OpensOnTheFirstLetterSetWithEveryControlInPlace)
 
     // For a look at the window: build/tests/lessons-main-fixture.png.
     form->grab().save(QStringLiteral(VARNELO_BINARY_DIR "/tests/lessons-main-fixture.png"));
+}
+
+TEST_F(MainWindow, TabGoesTheWayTheWindowReads)
+{
+    form->activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return form->isActiveWindow(); }));
+    QWidget* close = form->findChild<QWidget*>("imgClose");
+    const auto focusIn = [](QWidget* w) { return w->hasFocus() || w->isAncestorOf(QApplication::focusWidget()); };
+    // From a button, Tab (or Shift+Tab) and where the keyboard goes.
+    const struct {
+        QWidget* from;
+        bool back;
+        QWidget* to;
+    } steps[] = {
+        {form->tabSelect(), false, form->view("webListMain")},   {form->soundButton(), false, form->view("webSoundRule")},
+        {form->menuButton(1), true, form->view("webWords")},     {form->menuButton(5), false, form->menuButton(0)},
+        {form->menuButton(0), false, close},                     {close, false, form->typeButton()},
+        {form->typeButton(), true, close},
+    };
+    for (const auto& s : steps) {
+        s.from->setFocus(Qt::OtherFocusReason);
+        QKeyEvent key(QEvent::KeyPress, s.back ? Qt::Key_Backtab : Qt::Key_Tab, s.back ? Qt::ShiftModifier : Qt::NoModifier);
+        QApplication::sendEvent(s.from, &key);
+        EXPECT_TRUE(WaitUntil([&] { return focusIn(s.to); }, 2000))
+            << s.from->objectName().toStdString() << (s.back ? " Shift+Tab" : " Tab") << " should reach "
+            << s.to->objectName().toStdString() << ", reached "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+        // A list or page reached by the keyboard is ringed, above the panel
+        // pictures around it.
+        QWidget* ring = form->findChild<QWidget*>("focusRing");
+        const bool view = qobject_cast<HtmlView*>(s.to);
+        EXPECT_EQ(ring && ring->isVisible(), view) << s.to->objectName().toStdString();
+        if (view && ring)
+            EXPECT_EQ(ring->geometry(), s.to->geometry().adjusted(-5, -5, 5, 5)) << s.to->objectName().toStdString();
+    }
 }
 
 TEST_F(MainWindow, TogglesReenterTheCascadeAtItsTop)
