@@ -187,7 +187,7 @@ TEST_F(MainWindow, TabGoesTheWayTheWindowReads)
         s.from->setFocus(Qt::OtherFocusReason);
         QKeyEvent key(QEvent::KeyPress, s.back ? Qt::Key_Backtab : Qt::Key_Tab, s.back ? Qt::ShiftModifier : Qt::NoModifier);
         QApplication::sendEvent(s.from, &key);
-        EXPECT_TRUE(WaitUntil([&] { return focusIn(s.to); }, 2000))
+        EXPECT_TRUE(WaitUntil([&] { return focusIn(s.to); }))
             << s.from->objectName().toStdString() << (s.back ? " Shift+Tab" : " Tab") << " should reach "
             << s.to->objectName().toStdString() << ", reached "
             << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
