@@ -14,6 +14,7 @@ usage: exercises_desktop.py <build/bin folder> [screenshot folder]
 import json
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop_harness as dh  # noqa: E402
@@ -57,10 +58,21 @@ def unit_list(desk, run, window):
     wait_until("the list scrolled", lambda: abs(run.devtools.evaluate(
         view, "window.scrollTo(0, 600), window.scrollY") - 600) < 2, 20)
     mark = run.mark()
-    # A real click, so the list also takes the keyboard.
+    # A real click, so the list also takes the keyboard. On a loaded machine
+    # a click right after the scroll was now and then not taken (the engine
+    # still settling the scroll): it gets a moment, and a second click.
     left, top = desk.geometry(window)[:2]
-    desk.click(left + 52 + 100, top + 140 + 100)
-    run.trace.wait_for("the rebuilt unit list", lambda e: e["ev"] == "page" and e["view"] == "webSelect", mark)
+    time.sleep(0.5)
+    for attempt in (1, 2):
+        desk.click(left + 52 + 100, top + 140 + 100)
+        try:
+            run.trace.wait_for("the rebuilt unit list", lambda e: e["ev"] == "page" and e["view"] == "webSelect",
+                               mark, timeout=15 if attempt == 1 else 60)
+            break
+        except AssertionError:
+            if attempt == 2:
+                raise
+            print("the click on the unit list was not taken; clicking again")
     wait_until("the rebuilt list shown", lambda: run.devtools.evaluate(view, "document.readyState") == "complete"
                and abs(run.devtools.evaluate(view, "window.scrollY") - 600) < 2, 10)
 

@@ -235,6 +235,18 @@ def start_program(program, display, work, tmp=None, env=None, trace_name="trace.
     return proc, trace, DevTools(port), tmp
 
 
+def make_content_package(bin_dir, demo_data, key, version, package):
+    """A content package of the demo content as version, signed with key,
+    at package (its signature beside it)."""
+    data = os.path.join(os.path.dirname(package), "data-" + version, "Varnelo")
+    shutil.copytree(demo_data, data)
+    with open(os.path.join(data, "vrndata.ver"), "w") as f:
+        f.write(version + "\n")
+    os.makedirs(os.path.dirname(package), exist_ok=True)
+    subprocess.run([os.path.join(bin_dir, "varnelo-content"), "package", data, package, "--key", key,
+                    "--stub", os.path.join(bin_dir, "varnelo-package-stub")], check=True, stdout=subprocess.DEVNULL)
+
+
 class Service:
     """varnelo-service on a loopback port of its own choosing, with a
     configuration of its own (the access key and lines) in folder."""

@@ -130,15 +130,8 @@ class Scenarios:
         """A newer and an older package signed with the build's key, and a tampered copy of the newer."""
         folder = os.path.join(self.work, "packages")
         for version, name in ((NEW_VERSION, "new"), (OLDER_VERSION, "older")):
-            data = os.path.join(folder, "data-" + name, "Varnelo")
-            shutil.copytree(self.demo_data, data)
-            with open(os.path.join(data, "vrndata.ver"), "w") as f:
-                f.write(version + "\n")
-            package = os.path.join(folder, name, "vrndata.giz")
-            os.makedirs(os.path.dirname(package))
-            subprocess.run([os.path.join(self.bin_dir, "varnelo-content"), "package", data, package,
-                            "--key", self.key, "--stub", os.path.join(self.bin_dir, "varnelo-package-stub")],
-                           check=True, stdout=subprocess.DEVNULL)
+            harness.make_content_package(self.bin_dir, self.demo_data, self.key, version,
+                                         os.path.join(folder, name, "vrndata.giz"))
         self.new_package = os.path.join(folder, "new", "vrndata.giz")
         self.older_package = os.path.join(folder, "older", "vrndata.giz")
         self.tampered = os.path.join(folder, "tampered", "vrndata.giz")
