@@ -34,6 +34,12 @@ expect bin/varnelo-updater
 for package in varnelo varnelo-service; do
   expect share/doc/$package/copyright
   expect share/doc/$package/changelog.gz
+  # The entry ends in the maintainer's line: " -- Name <address>  date".
+  if [[ -e "$prefix/share/doc/$package/changelog.gz" ]] \
+    && ! zcat "$prefix/share/doc/$package/changelog.gz" | grep -qE '^ -- [^<]*[^ <] <[^>]+>  [A-Z][a-z]{2}, [0-9]{2} [A-Z][a-z]{2} [0-9]{4} '; then
+    echo "changelog of $package: no maintainer line" >&2
+    faults=$((faults + 1))
+  fi
 done
 for page in varnelo varnelo-updater varnelo-service; do
   expect share/man/man1/$page.1.gz
