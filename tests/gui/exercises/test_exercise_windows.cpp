@@ -50,6 +50,9 @@ QStringList PlayedSounds(const TraceRecording& trace)
 // Clicks row `row` of the unit list and waits for the new exercise page.
 void ChooseUnit(ExerciseWindow* w, int row)
 {
+    // The page view stays hidden while a page loads: the empty page of the
+    // opening may still be on its way, and its arrival is not the unit's.
+    ASSERT_TRUE(WaitUntil([&] { return w->mainView()->isVisible(); }));
     QSignalSpy main(w->mainView(), &HtmlView::pageLoaded);
     Js(w->selectView(), QString("document.querySelectorAll('tr')[%1].querySelector('td').click();").arg(row));
     ASSERT_TRUE(WaitUntil([&] { return main.count() >= 1; }));
