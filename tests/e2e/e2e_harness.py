@@ -87,11 +87,20 @@ class Trace:
 
     def events(self):
         try:
-            with open(self.path, encoding="utf-8") as f:
-                # The program may be writing a line right now: read whole lines only.
-                return [json.loads(line) for line in f if line.endswith("\n") and line.strip()]
+            with open(self.path, encoding="utf-8", errors="replace") as f:
+                lines = [line for line in f if line.endswith("\n") and line.strip()]
         except FileNotFoundError:
             return []
+        # The program may be writing a line right now (read whole lines only),
+        # and a new start of it begins the file anew while this reads it: a
+        # line torn that way is read again whole at the next look.
+        events = []
+        for line in lines:
+            try:
+                events.append(json.loads(line))
+            except ValueError:
+                pass
+        return events
 
     def wait_for(self, what, match, since=0, timeout=TIMEOUT, proc=None):
         """The first event from since on that matches; with proc, the wait
