@@ -288,7 +288,8 @@ def clean_up(procs, xserver, work):
     the work folder (kept, and named, when VARNELO_KEEP_E2E is set)."""
     for proc in procs:
         kill(proc)
-    xserver.stop()
+    if xserver:
+        xserver.stop()
     if os.environ.get("VARNELO_KEEP_E2E") is None:
         shutil.rmtree(work, ignore_errors=True)
     else:

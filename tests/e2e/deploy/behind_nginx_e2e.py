@@ -21,7 +21,7 @@ import tempfile
 import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from e2e_harness import Trace, XServer, fail  # noqa: E402
+from e2e_harness import Trace, XServer, clean_up, fail  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
 KEY = "tamrivobedsun"
@@ -127,11 +127,6 @@ def main():
         print("program: %d request(s) and %d download event(s) through the proxy" % (len(asked), len(downloads)))
         print("behind nginx end to end: passed")
     finally:
-        if program and program.poll() is None:
-            program.kill()
-            program.wait(10)
-        if x:
-            x.stop()
         pids = os.path.join(work, "served", "pids")
         if os.path.exists(pids):
             with open(pids) as f:
@@ -140,10 +135,7 @@ def main():
                         os.kill(int(pid), 15)
                     except ProcessLookupError:
                         pass
-        if os.environ.get("VARNELO_KEEP_E2E") is None:
-            shutil.rmtree(work, ignore_errors=True)
-        else:
-            print("kept", work)
+        clean_up([program] if program else [], x, work)
     return 0
 
 

@@ -13,14 +13,13 @@ usage: installed_program_e2e.py <build folder> [--prefix DIR] [--service PROGRAM
 import argparse
 import os
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from e2e_harness import Trace, XServer, fail  # noqa: E402
+from e2e_harness import Trace, XServer, clean_up, fail  # noqa: E402
 
 
 def demo_config_without_news(program, work):
@@ -109,16 +108,7 @@ def main():
             subprocess.run(["import", "-display", x.display, "-window", "root", args.screenshot], check=False)
         print("installed program %s: unpacked its content and showed the main window" % program)
     finally:
-        for proc in procs:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait(10)
-        if x:
-            x.stop()
-        if os.environ.get("VARNELO_KEEP_E2E") is None:
-            shutil.rmtree(work, ignore_errors=True)
-        else:
-            print("kept", work)
+        clean_up(procs, x, work)
     return 0
 
 
