@@ -2,9 +2,8 @@
 
 #include "FileStamp.h"
 #include "FolderSwap.h"
-#include "OffThread.h"
+#include "InstallPipeline.h"
 #include "PrivateFiles.h"
-#include "VerifiedCopy.h"
 #include "app/DataFolderLayout.h"
 #include "app/Failure.h"
 #include "app/PathSep.h"
@@ -56,33 +55,16 @@ bool RunHiddenAndWait(const QString& program, const QStringList& args, QString* 
     return true;
 }
 
-// Unpacks into staging and checks the result; does not touch destination.
-bool FillStaging(const QString& package, const QString& runCopy, const QString& staging, QString* error)
+// The package's manifest describes every file the unpacker was to write.
+bool MatchesItsManifest(const QString& staging, QString* error)
 {
-    // A run copy left by a run that was cut short goes; removing an entry
-    // never follows it, and the copy is then made as a new file. The check
-    // and the copy run off the window thread: the please-wait box stays alive.
-    QFile::remove(runCopy);
-    QString why;
-    const VerifiedCopyResult copied = WaitOffThread<VerifiedCopyResult>(
-        [&] { return CopyVerifiedPackage(package, package + QStringLiteral(".sig"), runCopy, true, &why); });
-    if (copied == VerifiedCopyResult::Rejected)
-        return Fail(error, QStringLiteral("package signature rejected: ") + why);
-    if (copied != VerifiedCopyResult::Copied)
-        return Fail(error, why);
-    if (!RunHiddenAndWait(runCopy, {QStringLiteral("-d") + staging + PathSep()}, error))
-        return false;
-    // The data folder is the learner's alone, whatever mode the package gave
-    // the folder it was unpacked into.
-    if (!QFile::setPermissions(staging, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
-        return Fail(error, QStringLiteral("cannot close the unpacked folder to others"));
-
     QFile manifestFile(staging + PathSep() + QLatin1String(content_manifest::kFileName));
     if (!manifestFile.open(QIODevice::ReadOnly))
         return Fail(error, QStringLiteral("the package carries no manifest"));
     const QByteArray manifest = manifestFile.readAll();
     manifestFile.close();
-    if (!WaitOffThread<bool>([&] { return content_manifest::Check(staging, manifest, &why); }))
+    QString why;
+    if (!content_manifest::Check(staging, manifest, &why))
         return Fail(error, QStringLiteral("the unpacked content does not match its manifest: ") + why);
     return true;
 }
@@ -174,65 +156,64 @@ bool MakeDataFolderPrivate(const QString& folder)
 bool UnpackContentPackage(const QString& package, const QString& runCopy, const QString& destination, QString* error,
                           DownloadedContent* download)
 {
-    QString why;
     const auto failed = [&](const QString& reason) {
         Trace::unpack(destination, false, reason);
         return Fail(error, reason);
     };
     if (!CheckFileExists(package))
         return failed(QStringLiteral("package missing: ") + package);
-
     QDir().mkpath(FolderOf(destination));
-    const QString staging = MakePrivateSibling(destination, QStringLiteral("staging"));
-    if (staging.isEmpty())
-        return failed(QStringLiteral("cannot create a staging folder beside ") + destination);
 
-    bool ok = FillStaging(package, runCopy, staging, &why);
-    QFile::remove(runCopy);
-    if (ok && download) {
-        why = WhyNotAnUpgrade(staging, destination, *download);
-        ok = why.isEmpty();
-        download->refusedAsNotNewer = !ok;
-    }
-    if (ok) {
+    InstallPlan plan;
+    plan.package = package;
+    plan.signatureFile = package + QStringLiteral(".sig");
+    plan.copy = runCopy;
+    plan.copyExecutable = true;
+    plan.places.target = destination;
+    // The data folder is the learner's alone, whatever mode the package gave
+    // the folder it was unpacked into.
+    plan.stagingPermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    plan.unpack = [](const QString& copy, const QString& staging, QString* why) {
+        return RunHiddenAndWait(copy, {QStringLiteral("-d") + staging + PathSep()}, why);
+    };
+    plan.check = [&](const QString& staging, QString* why) {
+        if (!MatchesItsManifest(staging, why))
+            return false;
+        if (download == nullptr)
+            return true;
+        *why = WhyNotAnUpgrade(staging, destination, *download);
+        download->refusedAsNotNewer = !why->isEmpty();
+        return why->isEmpty();
+    };
+    plan.beforeSwap = [&](const QString& staging, QString* why) {
         // The learner's settings move with the folder; a settings file that
         // the package might carry does not replace them.
         QByteArray settings;
         const QString settingsPath = destination + PathSep() + kSettingsFile;
-        if (ReadPrivateFile(settingsPath, &settings) && !ReplaceFileWith(staging + PathSep() + kSettingsFile, settings)) {
-            ok = false;
-            why = QStringLiteral("cannot carry the settings file over");
-        }
-    }
-    if (ok) {
+        if (ReadPrivateFile(settingsPath, &settings) && !ReplaceFileWith(staging + PathSep() + kSettingsFile, settings))
+            return Fail(why, QStringLiteral("cannot carry the settings file over"));
         QFile manifest(staging + PathSep() + QLatin1String(content_manifest::kFileName));
-        ok = manifest.open(QIODevice::ReadOnly)
-             && ReplaceFileWith(staging + PathSep() + QLatin1String(content_manifest::kCompleteMark),
-                          content_manifest::MarkFor(manifest.readAll()) + '\n');
-        if (!ok)
-            why = QStringLiteral("cannot write the complete mark");
+        return (manifest.open(QIODevice::ReadOnly)
+                && ReplaceFileWith(staging + PathSep() + QLatin1String(content_manifest::kCompleteMark),
+                                   content_manifest::MarkFor(manifest.readAll()) + '\n'))
+               || Fail(why, QStringLiteral("cannot write the complete mark"));
+    };
+
+    const InstallResult result = RunInstall(plan);
+    if (result.installed) {
+        Trace::unpack(destination, true);
+        return true;
     }
-    // The old folder waits under a fresh name beside the new one until it
-    // is removed, off the window thread: over installed content, that is a
-    // thousand files and more.
-    if (ok) {
-        const QString previous = MakePrivateSibling(destination, QStringLiteral("old"));
-        const SwapPlaces places{destination, staging, previous};
-        ok = !previous.isEmpty() && QDir().rmdir(previous) && WaitOffThread<bool>([&] {
-            if (!SwapIn(places, &why))
-                return false;
-            DropPrevious(places);
-            return true;
-        });
-        if (!ok && why.isEmpty())
-            why = QStringLiteral("cannot make room beside ") + destination;
+    switch (result.failedStep) {
+    case InstallStep::Verify:
+        return failed(result.copied == VerifiedCopyResult::Rejected
+                          ? QStringLiteral("package signature rejected: ") + result.error
+                          : result.error);
+    case InstallStep::Close:
+        return failed(QStringLiteral("cannot close the unpacked folder to others"));
+    default:
+        return failed(result.error);
     }
-    if (!ok) {
-        RemoveTree(staging);
-        return failed(why);
-    }
-    Trace::unpack(destination, true);
-    return true;
 }
 
 bool IsDataFolderComplete(const QString& folder, QString* why)

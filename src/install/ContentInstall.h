@@ -3,9 +3,9 @@
 
 // Content installs, all or nothing: the first run, the repair and the
 // content download put a signed content package into the data folder
-// through here. The steps are those of every install (install/VerifiedCopy,
-// the package's own unpacker into a staging folder, the manifest check,
-// install/FolderSwap); the windows only show what happens.
+// through here, in the steps of every install (install/InstallPipeline): the
+// package's own unpacker fills the staging folder, the manifest checks it;
+// the windows only show what happens.
 
 // What a downloaded package must be to replace the installed content: newer
 // than the installed version by the version rules (its own version, read

@@ -26,9 +26,13 @@ bool SwapIn(const SwapPlaces& places, QString* error)
         return RenameFolder(places.staging, places.target)
                || Fail(error, QStringLiteral("cannot move %1 to %2").arg(places.staging, places.target));
     const ExchangeResult e = ExchangeFolders(places.staging, places.target, error);
-    if (e == ExchangeResult::Exchanged)
-        return RenameFolder(places.staging, places.previous)
-               || Fail(error, QStringLiteral("cannot move the old folder to %1").arg(places.previous));
+    if (e == ExchangeResult::Exchanged) {
+        if (RenameFolder(places.staging, places.previous))
+            return true;
+        // The old folder would be lost with staging: it goes back.
+        ExchangeFolders(places.staging, places.target);
+        return Fail(error, QStringLiteral("cannot move the old folder to %1").arg(places.previous));
+    }
     if (e == ExchangeResult::Failed)
         return false;
     // No atomic exchange here: two renames. A start that finds no target

@@ -115,16 +115,19 @@ void Recover(const Places& places)
     RecoverSwap(places);
 }
 
-bool UnpackToStaging(const QString& package, const Places& places, std::vector<archive_unpack::Entry>* entries,
-                     QString* error, const archive_unpack::Progress& progress)
+QFileDevice::Permissions StagingPermissions(const Places& places)
 {
-    if (!RemoveTree(places.staging))
-        return Fail(error, QStringLiteral("cannot clear %1").arg(places.staging));
-    // Made here, as a new folder: whatever appears at the name meanwhile makes
-    // this fail instead of being unpacked into.
-    if (!MakePrivateFolder(places.staging))
-        return Fail(error, QStringLiteral("cannot create %1").arg(places.staging));
+    // The old installation's mode, never wider than 0755.
+    constexpr QFileDevice::Permissions kWidest = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                 | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+                                                 | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    const QFileInfo root(places.target);
+    return root.exists() ? root.permissions() & kWidest : kWidest;
+}
 
+bool UnpackProgram(const QString& package, const QString& staging, std::vector<archive_unpack::Entry>* entries,
+                   QString* error, const archive_unpack::Progress& progress)
+{
     // The same checks as the content package's stub: the whole compressed
     // stream with its checksums, its size and expansion, before anything is
     // written; then every entry again as it is written.
@@ -133,7 +136,6 @@ bool UnpackToStaging(const QString& package, const Places& places, std::vector<a
     if (fd < 0 || ::fstat(fd, &st) != 0) {
         if (fd >= 0)
             ::close(fd);
-        RemoveTree(places.staging);
         return Fail(error, QStringLiteral("cannot read %1").arg(package));
     }
     const archive_unpack::Limits limits = archive_unpack::BuildLimits(std::uint64_t(st.st_size));
@@ -144,10 +146,8 @@ bool UnpackToStaging(const QString& package, const Places& places, std::vector<a
     const archive_unpack::Result stream = archive_unpack::CheckCompressedStream(
         {fd, 0, std::uint64_t(st.st_size)}, limits, &why, &tar, archive_unpack::kKeepInMemory);
     ::close(fd);
-    if (stream != archive_unpack::kOk) {
-        RemoveTree(places.staging);
+    if (stream != archive_unpack::kOk)
         return Fail(error, QString::fromStdString(why));
-    }
 
     const std::string path = Native(package).toStdString();
     const archive_unpack::OpenArchive open = [path, &tar](std::string* why) {
@@ -159,19 +159,10 @@ bool UnpackToStaging(const QString& package, const Places& places, std::vector<a
             progress(tar.empty() ? read : std::int64_t(double(read) / double(tar.size()) * double(st.st_size)));
     };
     // The staging folder is the updater's own and goes on a refusal: one pass.
-    if (archive_unpack::Unpack(open, Native(places.staging).toStdString(), entries, &why, packedProgress,
+    if (archive_unpack::Unpack(open, Native(staging).toStdString(), entries, &why, packedProgress,
                                archive_unpack::Passes::CheckWhileWriting, limits)
-        != archive_unpack::kOk) {
-        RemoveTree(places.staging);
+        != archive_unpack::kOk)
         return Fail(error, QString::fromStdString(why));
-    }
-    // The new installation gets the old one's mode, never wider than 0755.
-    struct stat root {};
-    const mode_t mode = ::stat(Native(places.target).constData(), &root) == 0 ? (root.st_mode & 0755) : 0755;
-    if (::chmod(Native(places.staging).constData(), mode) != 0) {
-        RemoveTree(places.staging);
-        return Fail(error, QStringLiteral("cannot set the mode of %1").arg(places.staging));
-    }
     return true;
 }
 

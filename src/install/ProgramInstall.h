@@ -1,9 +1,9 @@
 #pragma once
 // Program installs, the install module's other half beside ContentInstall:
 // where the installation is, whether this user may replace it, the unpack
-// beside it and the manifest check; the swap and the way back are
-// FolderSwap's, the verified copy VerifiedCopy's. The updater and its window
-// only call these. No window and no network here.
+// and the manifest check. The steps of an install and their order are
+// InstallPipeline's, the swap and the way back FolderSwap's. The updater and
+// its window only call these. No window and no network here.
 //
 // An installation is the folder R whose bin/ is the application folder. The
 // new program is unpacked into the sibling R + ".update-new", checked, and
@@ -13,6 +13,7 @@
 #include "ArchiveUnpack.h"
 #include "FolderSwap.h"
 
+#include <QFileDevice>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -34,10 +35,14 @@ QString WhyNotReplaceable(const Places& places);
 // installation moved aside comes back, and leftovers go.
 void Recover(const Places& places);
 
-// Unpacks the program package into the staging folder (anything there
-// before is removed first) with the shared safe unpack.
-bool UnpackToStaging(const QString& package, const Places& places, std::vector<archive_unpack::Entry>* entries,
-                     QString* error, const archive_unpack::Progress& progress = nullptr);
+// The mode of the new installation: the old one's, never wider than 0755.
+QFileDevice::Permissions StagingPermissions(const Places& places);
+
+// Unpacks the program package into the (new, empty) staging folder with the
+// shared safe unpack. The install pipeline (install/InstallPipeline.h) makes
+// the folder, and removes it on a failure.
+bool UnpackProgram(const QString& package, const QString& staging, std::vector<archive_unpack::Entry>* entries,
+                   QString* error, const archive_unpack::Progress& progress = nullptr);
 
 // Every entry of the package present in the staging folder with its size,
 // the new program carrying the offered version, and nothing of the current

@@ -4,10 +4,10 @@
 #include "frmUpdater.h"
 
 #include "app/AppValues.h"
+#include "app/Failure.h"
 #include "app/EventWait.h"
 #include "ui/OpenUrlInBrowser.h"
-#include "install/OffThread.h"
-#include "install/VerifiedCopy.h"
+#include "install/InstallPipeline.h"
 #include "app/FileVersion.h"
 #include "online/OnlineNetwork.h"
 #include "online/ServiceChannel.h"
@@ -170,54 +170,75 @@ int RunUpdater(const UpdaterRequest& request, frmUpdater& window, UpdaterLog& lo
         return Failed(window, log, kNoPackage, QStringLiteral("新版程式下載失敗"), error);
     log.Line(QStringLiteral("downloaded %1 bytes").arg(QFileInfo(package).size()));
 
-    window.ShowStep(QStringLiteral("正在核對新版程式的簽章…"), 77);
     // As for content: read once, verified, and what was verified written to
-    // a new private file, which is what gets unpacked. Off the window
-    // thread, so the updater's window stays alive meanwhile.
-    const QString verified = QDir(request.updaterFolder).filePath(QStringLiteral("vrnprog.verified.tgz"));
-    QFile::remove(verified);
-    const VerifiedCopyResult copied = WaitOffThread<VerifiedCopyResult>(
-        [&] { return CopyVerifiedPackage(package, package + QStringLiteral(".sig"), verified, false, &error); });
-    QFile::remove(package);
-    QFile::remove(package + QStringLiteral(".sig"));
-    if (copied == VerifiedCopyResult::Rejected)
-        return Failed(window, log, kRejected, QStringLiteral("新版程式的簽章不符，已經丟棄"), error);
-    if (copied != VerifiedCopyResult::Copied)
-        return Failed(window, log, kNotInstalled, QStringLiteral("新版程式無法解開"), error);
-    log.Line(QStringLiteral("signature verified"));
-
-    window.ShowStep(QStringLiteral("正在解開新版程式…"), 80);
-    const qint64 packageSize = std::max<qint64>(1, QFileInfo(verified).size());
+    // a new private file, which is what gets unpacked; the download goes.
     std::vector<archive_unpack::Entry> entries;
-    const bool unpacked = program_install::UnpackToStaging(verified, places, &entries, &error, [&](std::int64_t read) {
-        window.ShowStep(QStringLiteral("正在解開新版程式…"), 80 + int(12 * std::min<qint64>(read, packageSize) / packageSize));
-        QCoreApplication::processEvents();
-    });
-    QFile::remove(verified);
-    if (!unpacked)
-        return Failed(window, log, kRejected, QStringLiteral("新版程式無法解開"), error);
-    log.Line(QStringLiteral("unpacked %1 entries into %2").arg(entries.size()).arg(places.staging));
+    InstallPlan plan;
+    plan.package = package;
+    plan.signatureFile = package + QStringLiteral(".sig");
+    plan.copy = QDir(request.updaterFolder).filePath(QStringLiteral("vrnprog.verified.tgz"));
+    plan.dropPackageAfterCopy = true;
+    plan.places = places;
+    plan.stagingPermissions = program_install::StagingPermissions(places);
+    plan.unpack = [&](const QString& copy, const QString& staging, QString* why) {
+        const qint64 packageSize = std::max<qint64>(1, QFileInfo(copy).size());
+        return program_install::UnpackProgram(copy, staging, &entries, why, [&](std::int64_t read) {
+            window.ShowStep(QStringLiteral("正在解開新版程式…"), 80 + int(12 * std::min<qint64>(read, packageSize) / packageSize));
+            QCoreApplication::processEvents();
+        });
+    };
+    plan.check = [&](const QString&, QString* why) { return program_install::CheckStaging(places, entries, offered, why); };
+    plan.beforeSwap = [&](const QString&, QString* why) {
+        return WaitForProgramEnd(program_install::ProgramIn(places.target))
+               || Fail(why, QStringLiteral("the program is still running"));
+    };
+    // The old installation stays until the new program has started once.
+    plan.dropPrevious = false;
 
-    window.ShowStep(QStringLiteral("正在檢查新版程式…"), 93);
-    if (!program_install::CheckStaging(places, entries, offered, &error)) {
-        program_install::Recover(places);
-        return Failed(window, log, kRejected, QStringLiteral("新版程式不完整"), error);
-    }
-    log.Line(QStringLiteral("checked"));
+    InstallObserver observer;
+    observer.starting = [&](InstallStep step) {
+        switch (step) {
+        case InstallStep::Verify: window.ShowStep(QStringLiteral("正在核對新版程式的簽章…"), 77); break;
+        case InstallStep::Unpack: window.ShowStep(QStringLiteral("正在解開新版程式…"), 80); break;
+        case InstallStep::Check: window.ShowStep(QStringLiteral("正在檢查新版程式…"), 93); break;
+        case InstallStep::BeforeSwap: window.ShowStep(QStringLiteral("等待 Varnelo 結束…"), 95); break;
+        case InstallStep::Swap: window.ShowStep(QStringLiteral("正在換上新版程式…"), 97); break;
+        case InstallStep::Close: break;
+        }
+    };
+    observer.done = [&](InstallStep step) {
+        switch (step) {
+        case InstallStep::Verify: log.Line(QStringLiteral("signature verified")); break;
+        case InstallStep::Unpack:
+            log.Line(QStringLiteral("unpacked %1 entries into %2").arg(entries.size()).arg(places.staging));
+            break;
+        case InstallStep::Check: log.Line(QStringLiteral("checked")); break;
+        case InstallStep::Swap: log.Line(QStringLiteral("swapped in")); break;
+        case InstallStep::Close:
+        case InstallStep::BeforeSwap: break;
+        }
+    };
 
-    window.ShowStep(QStringLiteral("等待 Varnelo 結束…"), 95);
-    if (!WaitForProgramEnd(program_install::ProgramIn(places.target))) {
-        program_install::Recover(places);
-        return Failed(window, log, kNotInstalled, QStringLiteral("Varnelo 仍在執行，請關閉後再更新"),
-                      QStringLiteral("the program is still running"));
+    // A failure after the unpack has put the places right already: the
+    // staging folder is gone and the installation is as it was.
+    const InstallResult result = RunInstall(plan, observer);
+    if (!result.installed) {
+        switch (result.failedStep) {
+        case InstallStep::Verify:
+            if (result.copied == VerifiedCopyResult::Rejected)
+                return Failed(window, log, kRejected, QStringLiteral("新版程式的簽章不符，已經丟棄"), result.error);
+            return Failed(window, log, kNotInstalled, QStringLiteral("新版程式無法解開"), result.error);
+        case InstallStep::Unpack:
+        case InstallStep::Close:
+            return Failed(window, log, kRejected, QStringLiteral("新版程式無法解開"), result.error);
+        case InstallStep::Check:
+            return Failed(window, log, kRejected, QStringLiteral("新版程式不完整"), result.error);
+        case InstallStep::BeforeSwap:
+            return Failed(window, log, kNotInstalled, QStringLiteral("Varnelo 仍在執行，請關閉後再更新"), result.error);
+        case InstallStep::Swap:
+            return Failed(window, log, kNotInstalled, QStringLiteral("無法換上新版程式"), result.error);
+        }
     }
-
-    window.ShowStep(QStringLiteral("正在換上新版程式…"), 97);
-    if (!SwapIn(places, &error)) {
-        program_install::Recover(places);
-        return Failed(window, log, kNotInstalled, QStringLiteral("無法換上新版程式"), error);
-    }
-    log.Line(QStringLiteral("swapped in"));
 
     window.ShowStep(QStringLiteral("正在啟動新版程式…"), 99);
     if (!program_install::StartAndWatch(program_install::ProgramIn(places.target), FirstStartMs(), &error)) {
