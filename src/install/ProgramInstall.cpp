@@ -6,7 +6,6 @@
 #include "app/FileVersion.h"
 #include "app/VersionRules.h"
 #include "data/ContentManifest.h"
-#include "data/PrivateFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
