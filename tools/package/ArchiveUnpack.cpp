@@ -1,7 +1,9 @@
 #include "ArchiveUnpack.h"
+#include "FolderWriter.h"
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cerrno>
@@ -125,16 +127,13 @@ void NormalisePermissions(struct archive_entry* entry)
     archive_entry_set_perm(entry, folder || (archive_entry_perm(entry) & S_IXUSR) ? 0755 : 0644);
 }
 
-Result Extract(const OpenArchive& open, std::vector<Entry>* entries, std::string* error, const Progress& progress,
-               const Limits& limits)
+Result Extract(const OpenArchive& open, int folder, std::vector<Entry>* entries, std::string* error,
+               const Progress& progress, const Limits& limits)
 {
     struct archive* a = open(error);
     if (a == nullptr)
         return kFailed;
-    struct archive* disk = archive_write_disk_new();
-    archive_write_disk_set_options(disk, ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS
-                                             | ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS | ARCHIVE_EXTRACT_PERM);
-    archive_write_disk_set_standard_lookup(disk);
+    FolderWriter disk(folder);
 
     Result result = kOk;
     std::uint64_t count = 0, declared = 0, written = 0;
@@ -145,11 +144,14 @@ Result Extract(const OpenArchive& open, std::vector<Entry>* entries, std::string
         if ((result = AdmitEntry(entry, &count, &declared, limits, error)) != kOk)
             break;
         NormalisePermissions(entry);
+        const bool isFolder = archive_entry_filetype(entry) == AE_IFDIR;
         if (entries)
-            entries->push_back({archive_entry_pathname(entry), archive_entry_filetype(entry) == AE_IFDIR,
-                                archive_entry_size(entry)});
-        if (archive_write_header(disk, entry) != ARCHIVE_OK) {
-            result = Fail(kFailed, error, "cannot write " + NameOf(entry) + ": " + ErrorOf(disk));
+            entries->push_back({archive_entry_pathname(entry), isFolder, archive_entry_size(entry)});
+        std::string why;
+        const mode_t mode = archive_entry_perm(entry);
+        if (isFolder ? !disk.MakeFolder(archive_entry_pathname(entry), mode, &why)
+                     : !disk.BeginFile(archive_entry_pathname(entry), mode, &why)) {
+            result = Fail(kFailed, error, "cannot write " + NameOf(entry) + ": " + why);
             break;
         }
         const void* block = nullptr;
@@ -163,32 +165,31 @@ Result Extract(const OpenArchive& open, std::vector<Entry>* entries, std::string
                 tooMuch = true;
                 break;
             }
-            if (archive_write_data_block(disk, block, size, offset) != ARCHIVE_OK) {
-                d = ARCHIVE_FATAL;
+            if (!isFolder && !disk.Write(block, size, offset, &why)) {
+                result = Fail(kFailed, error, "cannot unpack " + NameOf(entry) + ": " + why);
                 break;
             }
             // Per block, so a window stays alive through one large file.
             if (progress)
                 progress(archive_filter_bytes(a, -1));
         }
+        if (result != kOk)
+            break;
         if (tooMuch) {
             result = Fail(kRefused, error, "refusing " + NameOf(entry) + ": the archive unpacks to more than its limits allow");
             break;
         }
         if (d != ARCHIVE_EOF) {
-            result = Fail(kFailed, error, "cannot unpack " + NameOf(entry) + ": " + ErrorOf(a) + " / " + ErrorOf(disk));
+            result = Fail(kFailed, error, "cannot unpack " + NameOf(entry) + ": " + ErrorOf(a));
             break;
         }
-        if (archive_write_finish_entry(disk) != ARCHIVE_OK) {
-            result = Fail(kFailed, error, "cannot finish " + NameOf(entry) + ": " + ErrorOf(disk));
+        if (!disk.EndFile(&why)) {
+            result = Fail(kFailed, error, "cannot finish " + NameOf(entry) + ": " + why);
             break;
         }
     }
     if (result == kOk && r != ARCHIVE_EOF)
         result = Fail(kFailed, error, "the archive is damaged: " + ErrorOf(a));
-    if (archive_write_close(disk) != ARCHIVE_OK && result == kOk)
-        result = Fail(kFailed, error, "cannot finish unpacking: " + ErrorOf(disk));
-    archive_write_free(disk);
     archive_read_free(a);
     return result;
 }
@@ -269,25 +270,8 @@ Result Unpack(const OpenArchive& open, const std::string& folder, std::vector<En
     const int dir = OpenFolder(folder, error);
     if (dir < 0)
         return kFailed;
-    // The secure extraction options refuse absolute names, so entries are
-    // written relative to the folder, entered for the time of the unpack.
-    const int back = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (back < 0) {
-        ::close(dir);
-        return Fail(kFailed, error, std::string("cannot remember the working folder: ") + std::strerror(errno));
-    }
-    if (fchdir(dir) != 0) {
-        ::close(dir);
-        ::close(back);
-        return Fail(kFailed, error, "cannot enter folder " + folder + ": " + std::strerror(errno));
-    }
+    const Result result = Extract(open, dir, entries, error, progress, limits);
     ::close(dir);
-    const Result result = Extract(open, entries, error, progress, limits);
-    if (fchdir(back) != 0 && result == kOk) {
-        ::close(back);
-        return Fail(kFailed, error, std::string("cannot return to the working folder: ") + std::strerror(errno));
-    }
-    ::close(back);
     return result;
 }
 
@@ -297,6 +281,50 @@ Limits BuildLimits(std::uint64_t packedSize)
             VARNELO_PACKAGE_RATIO_ALLOWANCE, packedSize};
 }
 
+namespace {
+
+// The whole stream read and inflated at once, checksums and length checked,
+// straight into *tar: true only when it is one sound gzip stream with
+// nothing after it, of the length its trailer gives, within the limits and
+// keepUpTo. Otherwise *tar is empty and the caller goes the stream way,
+// which says exactly what is wrong. The trailer's length is the archive's
+// own claim: nothing is inflated past it, and more than keepUpTo is never
+// asked for, so a false claim costs no more memory than keeping does.
+bool InflateWhole(const ByteRange& range, std::uint64_t maxStream, const Limits& limits, std::uint64_t keepUpTo,
+                  std::string* tar)
+{
+    const std::uint64_t packed = range.end - range.begin;
+    unsigned char trailer[4];
+    if (packed < 18 || packed > keepUpTo || ReadAt(range.fd, trailer, 4, range.end - 4) != 4)
+        return false;
+    const std::uint64_t claimed = std::uint64_t(trailer[0]) | std::uint64_t(trailer[1]) << 8
+                                  | std::uint64_t(trailer[2]) << 16 | std::uint64_t(trailer[3]) << 24;
+    if (claimed > keepUpTo || claimed > maxStream || BeyondRatio(claimed, limits))
+        return false;
+    std::string in;
+    in.resize(packed);
+    for (std::uint64_t done = 0; done < packed;) {
+        const ssize_t got = ReadAt(range.fd, reinterpret_cast<unsigned char*>(in.data()) + done, size_t(packed - done),
+                                   range.begin + done);
+        if (got <= 0)
+            return false;
+        done += std::uint64_t(got);
+    }
+    tar->resize(claimed);
+    std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> inflater(
+        libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
+    size_t used = 0, produced = 0;
+    if (inflater
+        && libdeflate_gzip_decompress_ex(inflater.get(), in.data(), in.size(), tar->data(), tar->size(), &used, &produced)
+               == LIBDEFLATE_SUCCESS
+        && used == in.size() && produced == claimed)
+        return true;
+    std::string().swap(*tar);
+    return false;
+}
+
+} // namespace
+
 Result CheckCompressedStream(const ByteRange& range, const Limits& limits, std::string* error, std::string* tar,
                              std::uint64_t keepUpTo)
 {
@@ -305,13 +333,17 @@ Result CheckCompressedStream(const ByteRange& range, const Limits& limits, std::
     bool keeping = tar != nullptr;
     if (range.end <= range.begin)
         return Fail(kRefused, error, "the package carries no content");
+    // Headers and padding of the tar stream come on top of the entries' sizes.
+    const std::uint64_t maxStream = limits.maxTotalBytes + 1024 * (limits.maxEntries + 2) + 20 * 512;
+    // A stream that is to be kept is inflated in one go, twice as fast as
+    // in blocks; any doubt about it, and it is checked block by block.
+    if (keeping && InflateWhole(range, maxStream, limits, keepUpTo, tar))
+        return kOk;
     z_stream z{};
     if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK)
         return Fail(kFailed, error, "cannot start decompression");
     auto in = std::make_unique<unsigned char[]>(kBlock);
     auto out = std::make_unique<unsigned char[]>(kBlock);
-    // Headers and padding of the tar stream come on top of the entries' sizes.
-    const std::uint64_t maxStream = limits.maxTotalBytes + 1024 * (limits.maxEntries + 2) + 20 * 512;
     std::uint64_t pos = range.begin;
     std::uint64_t unpacked = 0;
     Result result = kOk;

@@ -7,10 +7,15 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -150,6 +155,18 @@ QByteArray Flip(QByteArray bytes, qsizetype at)
     return bytes;
 }
 
+// The gzip trailer's length field (the last four bytes) changed by delta.
+QByteArray WithStatedLength(QByteArray gz, int delta)
+{
+    quint32 length = 0;
+    for (int i = 3; i >= 0; --i)
+        length = (length << 8) | quint8(gz[gz.size() - 4 + i]);
+    length += quint32(delta);
+    for (int i = 0; i < 4; ++i)
+        gz[gz.size() - 4 + i] = char(length >> (8 * i));
+    return gz;
+}
+
 QByteArray Incompressible(qsizetype size, quint32 seed)
 {
     QByteArray noise(size, '\0');
@@ -279,6 +296,82 @@ TEST(ProgramPackageUnpack, KeepsProgramsRunnableAndListsEveryFile)
                                      QStringLiteral(VARNELO_DEMO_KEY_DIR "/demo-secret.key"), QString(), &error));
 }
 
+// Unpacking over a folder that already holds things, as the stub does when
+// run by hand: whatever stands at an entry's name is replaced, never written
+// through, and the modes are the normalised ones whatever the umask.
+TEST(ProgramPackageUnpack, ReplacesWhatStandsThereWithoutFollowingIt)
+{
+    struct Case {
+        const char* what;
+        QList<Entry> entries;
+        std::function<void(const QString& dest, const QString& outside)> plant;
+        archive_unpack::Result expected;
+        QMap<QString, QByteArray> inside;  // files expected below dest
+    };
+    const auto link = [](const QString& from, const QString& to) { ASSERT_TRUE(QFile::link(to, from)); };
+    const Case cases[] = {
+        {"names with ./ and folders with a trailing slash",
+         {{"./xtm/", {}, Entry::Directory}, {"./xtm//a.htm", "a"}, {"b.txt", "b"}}, nullptr, archive_unpack::kOk,
+         {{"xtm/a.htm", "a"}, {"b.txt", "b"}}},
+        {"a name given twice: the later entry",
+         {{"a.txt", "first"}, {"a.txt", "second"}}, nullptr, archive_unpack::kOk, {{"a.txt", "second"}}},
+        {"a link at a file's name",
+         {{"a.txt", "new"}}, [&](const QString& d, const QString& o) { link(d + "/a.txt", o + "/victim.txt"); },
+         archive_unpack::kOk, {{"a.txt", "new"}}},
+        {"a hard link at a file's name",
+         {{"a.txt", "new"}},
+         [](const QString& d, const QString& o) {
+             ASSERT_EQ(::link(QFile::encodeName(o + "/victim.txt").constData(), QFile::encodeName(d + "/a.txt").constData()), 0);
+         },
+         archive_unpack::kOk, {{"a.txt", "new"}}},
+        {"a link at a folder's name",
+         {{"xtm/a.htm", "a"}}, [&](const QString& d, const QString& o) { link(d + "/xtm", o); },
+         archive_unpack::kFailed, {}},
+        {"a file where a folder goes",
+         {{"xtm", "file"}, {"xtm/a.htm", "a"}}, nullptr, archive_unpack::kFailed, {}},
+        {"a folder where a file goes",
+         {{"xtm/", {}, Entry::Directory}, {"xtm", "file"}}, nullptr, archive_unpack::kFailed, {}},
+    };
+    for (const mode_t umaskValue : {mode_t(022), mode_t(077), mode_t(0)}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", umask " + QString::number(umaskValue, 8).toStdString());
+            QTemporaryDir dir;
+            const QString dest = dir.filePath(QStringLiteral("dest"));
+            const QString outside = dir.filePath(QStringLiteral("outside"));
+            ASSERT_TRUE(QDir().mkpath(dest) && QDir().mkpath(outside));
+            WriteAll(outside + QStringLiteral("/victim.txt"), "the learner's");
+            if (c.plant)
+                c.plant(dest, outside);
+            const QString archivePath = dir.filePath(QStringLiteral("p.tgz"));
+            WriteAll(archivePath, Archive(c.entries));
+            const std::string path = archivePath.toStdString();
+            std::string error;
+            const mode_t before = ::umask(umaskValue);
+            const auto result = archive_unpack::Unpack(
+                [&](std::string* why) { return archive_unpack::OpenArchiveFile(path, why); }, dest.toStdString(),
+                nullptr, &error, nullptr, archive_unpack::Passes::CheckThenWrite);
+            ::umask(before);
+            EXPECT_EQ(result, c.expected) << error;
+            EXPECT_EQ(ReadAll(outside + QStringLiteral("/victim.txt")), QByteArray("the learner's"));
+            EXPECT_EQ(QDir(outside).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{QStringLiteral("victim.txt")});
+            for (auto it = c.inside.cbegin(); it != c.inside.cend(); ++it) {
+                const QString file = dest + QLatin1Char('/') + it.key();
+                EXPECT_EQ(ReadAll(file), it.value()) << it.key().toStdString();
+                EXPECT_FALSE(QFileInfo(file).isSymLink());
+                struct stat st {};
+                ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+                EXPECT_EQ(st.st_mode & 07777, 0644u);
+                EXPECT_EQ(st.st_nlink, 1u);
+                const QString folder = QFileInfo(file).absolutePath();
+                if (folder != dest) {
+                    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+                    EXPECT_EQ(st.st_mode & 07777, 0755u);
+                }
+            }
+        }
+    }
+}
+
 TEST(PackageStub, RefusesDamagedAndOversizedArchivesInOneLineWithNothingWritten)
 {
     // A stub built with small limits (20 entries, 1 MiB, 20 times expansion)
@@ -301,6 +394,8 @@ TEST(PackageStub, RefusesDamagedAndOversizedArchivesInOneLineWithNothingWritten)
         {"cut before the trailer", good.left(good.size() - 4), "cut short"},
         {"wrong CRC in the gzip trailer", Flip(good, good.size() - 8), "damaged"},
         {"wrong length in the gzip trailer", Flip(good, good.size() - 1), "damaged"},
+        {"a length one short in the gzip trailer", WithStatedLength(good, -1), "damaged"},
+        {"a length one long in the gzip trailer", WithStatedLength(good, +1), "damaged"},
         {"a flipped byte inside", Flip(good, good.size() / 2), "damaged"},
         {"data after the archive", good + "trailing", "followed by data"},
         {"not compressed at all", Incompressible(5000, 2), "damaged"},
