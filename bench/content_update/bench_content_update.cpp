@@ -1,7 +1,8 @@
 // The content update of the download window, timed: the demo content package
 // and its signature downloaded from a varnelo-service on loopback, the
-// signature verified and the package unpacked into a fresh data folder;
-// against curl fetching the same package and tar -x unpacking its archive.
+// signature verified, the package unpacked into a fresh data folder and the
+// download removed; against curl fetching the same package and tar -x
+// unpacking its archive.
 // The two alternate, and the ratio of their mean times is printed. Beside
 // it, the longest pause of the window thread's event loop while installing
 // (a timer ticks every 5 ms; a long gap is a please-wait highlight that
@@ -103,6 +104,9 @@ void BM_DownloadWindowWork(benchmark::State& state)
             state.SkipWithError(why.toStdString().c_str());
             break;
         }
+        // As the window does once the content is in: the download goes.
+        QFile::remove(target);
+        QFile::remove(target + QStringLiteral(".sig"));
         state.PauseTiming();
         if (!QFile::exists(destination + QStringLiteral("/vrnbase.mdb")))
             state.SkipWithError("nothing unpacked");
@@ -118,8 +122,9 @@ void BM_CurlAndTar(benchmark::State& state)
         const QString destination = FreshFolder("curl");
         state.ResumeTiming();
         QProcess shell;
-        // The archive sits between the stub and the trailer.
-        const QString script = QStringLiteral("curl -sS --noproxy '*' -o '%1' '%2' && tail -c +%3 '%1' | head -c %4 | tar -xzf - -C '%5'")
+        // The archive sits between the stub and the trailer. The download
+        // goes afterwards, as ours does, so each side starts without one.
+        const QString script = QStringLiteral("curl -sS --noproxy '*' -o '%1' '%2' && tail -c +%3 '%1' | head -c %4 | tar -xzf - -C '%5' && rm '%1'")
                                    .arg(target, g_url)
                                    .arg(g_payloadOffset + 1)
                                    .arg(g_payloadSize)
