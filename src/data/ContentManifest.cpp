@@ -3,10 +3,7 @@
 #include "app/Failure.h"
 
 #include <QCryptographicHash>
-#include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
@@ -14,6 +11,12 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <openssl/evp.h>
 
@@ -39,46 +42,135 @@ bool SafeRelativePath(const QString& path)
     return true;
 }
 
-// OpenSSL's SHA-256 uses the processor's hash instructions where there are
-// some: every file of the data folder is hashed after each unpack.
-bool HashFile(const QString& path, QByteArray* sha256)
+// A plain file found below the folder: the folder it sits in (open, so
+// nothing on its path is looked up again) and its name there.
+struct Found {
+    int folder = -1;
+    QByteArray name;
+};
+
+// Open folders of a walk, closed when it ends.
+class OpenFolders {
+public:
+    ~OpenFolders()
+    {
+        for (const int fd : m_fds)
+            ::close(fd);
+    }
+    int keep(int fd)
+    {
+        m_fds.push_back(fd);
+        return fd;
+    }
+
+private:
+    std::vector<int> m_fds;
+};
+
+// Every entry below the folder open at fd, each folder read once and no link
+// followed: a link in a data folder is an error, as is anything that is not
+// a plain file or a folder.
+bool List(int fd, const QString& prefix, OpenFolders& open, QList<Entry>* entries, std::vector<Found>* found,
+          QString* error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    DIR* dir = copy < 0 ? nullptr : fdopendir(copy);
+    if (dir == nullptr) {
+        if (copy >= 0)
+            ::close(copy);
+        return Fail(error, QStringLiteral("cannot read %1").arg(prefix.isEmpty() ? QStringLiteral(".") : prefix));
+    }
+    const std::unique_ptr<DIR, decltype(&closedir)> closing(dir, &closedir);
+    while (const dirent* d = readdir(dir)) {
+        const QByteArray name(d->d_name);
+        if (name == "." || name == "..")
+            continue;
+        const QString rel = prefix + QFile::decodeName(name);
+        unsigned char type = d->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat st {};
+            if (fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                return Fail(error, QStringLiteral("cannot read %1").arg(rel));
+            type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_FIFO;
+        }
+        if (type == DT_LNK)
+            return Fail(error, QStringLiteral("%1 is a link").arg(rel));
+        if (type == DT_DIR) {
+            const int sub = ::openat(fd, d->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub < 0)
+                return Fail(error, QStringLiteral("cannot read %1").arg(rel));
+            if (!List(open.keep(sub), rel + QLatin1Char('/'), open, entries, found, error))
+                return false;
+            continue;
+        }
+        if (type != DT_REG)
+            return Fail(error, QStringLiteral("%1 is not a plain file").arg(rel));
+        if (IsOwnFile(rel))
+            continue;
+        if (!SafeRelativePath(rel))
+            return Fail(error, QStringLiteral("%1 cannot be named in a manifest").arg(rel));
+        Entry e;
+        e.path = rel;
+        entries->append(e);
+        found->push_back({fd, name});
+    }
+    return true;
+}
+
+// OpenSSL's SHA-256 uses the processor's hash instructions where there are
+// some: every file of the data folder is hashed after each unpack. The size
+// is the one of the file that was hashed.
+bool HashFile(const Found& file, Entry* entry, EVP_MD_CTX* context, QByteArray& block)
+{
+    struct Closing {
+        int fd;
+        ~Closing()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } const opened{::openat(file.folder, file.name.constData(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC)};
+    const int fd = opened.fd;
+    if (fd < 0)
         return false;
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || EVP_DigestInit_ex(context, EVP_sha256(), nullptr) != 1)
         return false;
-    static thread_local QByteArray block(1 << 18, Qt::Uninitialized);
+    qint64 total = 0;
     for (;;) {
-        const qint64 got = f.read(block.data(), block.size());
+        const ssize_t got = ::read(fd, block.data(), size_t(block.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
         if (got < 0)
             return false;
         if (got == 0)
             break;
-        if (EVP_DigestUpdate(context.get(), block.constData(), size_t(got)) != 1)
+        total += got;
+        if (EVP_DigestUpdate(context, block.constData(), size_t(got)) != 1)
             return false;
     }
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
+    if (EVP_DigestFinal_ex(context, digest, &length) != 1)
         return false;
-    *sha256 = QByteArray(reinterpret_cast<const char*>(digest), int(length));
+    entry->size = total;
+    entry->sha256 = QByteArray(reinterpret_cast<const char*>(digest), int(length));
     return true;
 }
 
-// Hashes the entries' files, spread over the processor's cores: a data
-// folder is a thousand files and more, checked after every unpack.
-bool HashAll(const QDir& root, QList<Entry>* entries, QString* error)
+// Hashes the files, spread over the processor's cores: a data folder is a
+// thousand files and more, checked after every unpack.
+bool HashAll(const std::vector<Found>& found, QList<Entry>* entries, QString* error)
 {
-    const QString base = root.path() + QLatin1Char('/');
     Entry* const all = entries->data(); // detached here, once, before the threads share it
     const qsizetype count = entries->size();
     std::atomic<qsizetype> next{0};
     std::atomic<qsizetype> unreadable{-1};
     const auto work = [&] {
+        const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+        QByteArray block(1 << 18, Qt::Uninitialized);
         for (qsizetype i = next++; i < count && unreadable < 0; i = next++) {
-            if (!HashFile(base + all[i].path, &all[i].sha256)) {
+            if (!context || !HashFile(found[size_t(i)], &all[i], context.get(), block)) {
                 qsizetype none = -1;
                 unreadable.compare_exchange_strong(none, i);
             }
@@ -101,30 +193,12 @@ bool HashAll(const QDir& root, QList<Entry>* entries, QString* error)
 bool Describe(const QString& folder, QList<Entry>* entries, QString* error)
 {
     entries->clear();
-    const QDir root(folder);
-    // Links are listed, never followed: a link in a data folder is an error.
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info = it.fileInfo();
-        const QString rel = root.relativeFilePath(path);
-        if (info.isSymLink())
-            return Fail(error, QStringLiteral("%1 is a link").arg(rel));
-        if (info.isDir())
-            continue;
-        if (!info.isFile())
-            return Fail(error, QStringLiteral("%1 is not a plain file").arg(rel));
-        if (IsOwnFile(rel))
-            continue;
-        if (!SafeRelativePath(rel))
-            return Fail(error, QStringLiteral("%1 cannot be named in a manifest").arg(rel));
-        Entry e;
-        e.path = rel;
-        e.size = info.size();
-        entries->append(e);
-    }
-    return HashAll(root, entries, error);
+    OpenFolders open;
+    const int root = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0)
+        return Fail(error, QStringLiteral("cannot read %1").arg(folder));
+    std::vector<Found> found;
+    return List(open.keep(root), QString(), open, entries, &found, error) && HashAll(found, entries, error);
 }
 
 QByteArray Text(QList<Entry> entries)
