@@ -173,8 +173,8 @@ bool UnpackContentPackage(const QString& package, const QString& runCopy, const 
     // The data folder is the learner's alone, whatever mode the package gave
     // the folder it was unpacked into.
     plan.stagingPermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-    plan.unpack = [](const QString& copy, const QString& staging, QString* why) {
-        return RunHiddenAndWait(copy, {QStringLiteral("-d") + staging + PathSep()}, why);
+    plan.unpack = [](const VerifiedPackage& verified, const QString& staging, QString* why) {
+        return RunHiddenAndWait(verified.copy, {QStringLiteral("-d") + staging + PathSep()}, why);
     };
     plan.check = [&](const QString& staging, QString* why) {
         if (!MatchesItsManifest(staging, why))

@@ -60,14 +60,18 @@ InstallResult RunInstall(const InstallPlan& plan, const InstallObserver& observe
         return true;
     };
 
+    VerifiedPackage verified{plan.copy, {}};
     const bool installed =
         run(InstallStep::Verify,
             [&](QString* why) {
                 // A copy left by a run that was cut short goes; removing an
                 // entry never follows it, and the copy is then made anew.
-                QFile::remove(plan.copy);
+                if (!plan.copy.isEmpty())
+                    QFile::remove(plan.copy);
                 result.copied = WaitOffThread<VerifiedCopyResult>([&] {
-                    return CopyVerifiedPackage(plan.package, plan.signatureFile, plan.copy, plan.copyExecutable, why);
+                    return plan.copy.isEmpty()
+                               ? ReadVerifiedPackage(plan.package, plan.signatureFile, &verified.bytes, why)
+                               : CopyVerifiedPackage(plan.package, plan.signatureFile, plan.copy, plan.copyExecutable, why);
                 });
                 if (plan.dropPackageAfterCopy) {
                     QFile::remove(plan.package);
@@ -78,9 +82,11 @@ InstallResult RunInstall(const InstallPlan& plan, const InstallObserver& observe
         && run(InstallStep::Unpack,
                [&](QString* why) {
                    stagingMade = MakeStaging(places, why);
-                   const bool unpacked = stagingMade && plan.unpack(plan.copy, places.staging, why);
+                   const bool unpacked = stagingMade && plan.unpack(verified, places.staging, why);
                    // What was run or unpacked is not needed any more.
-                   QFile::remove(plan.copy);
+                   if (!plan.copy.isEmpty())
+                       QFile::remove(plan.copy);
+                   verified.bytes = QByteArray();
                    return unpacked;
                })
         && run(InstallStep::Close,

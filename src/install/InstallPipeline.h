@@ -27,10 +27,19 @@ enum class InstallStep {
 // A step's work: true when it succeeded, else false with a one-line reason.
 using InstallStepWork = std::function<bool(QString* error)>;
 
+// What passed the signature check: a private file, or the bytes themselves
+// when the plan names no copy.
+struct VerifiedPackage {
+    QString copy;
+    QByteArray bytes;
+};
+
 struct InstallPlan {
     QString package;
     QString signatureFile;      // 64 raw bytes, checked with the built-in key
-    QString copy;               // where the verified bytes go; removed once unpacked
+    // Where the verified bytes go, removed once unpacked; empty: they stay in
+    // memory (for a package the program unpacks itself).
+    QString copy;
     bool copyExecutable = false;
     bool dropPackageAfterCopy = false; // the package and its signature go once read
 
@@ -39,9 +48,10 @@ struct InstallPlan {
     SwapPlaces places;
     QFileDevice::Permissions stagingPermissions;
 
-    // Fills the staging folder (places.staging, resolved) from the copy. Runs
-    // on the calling thread: it may show progress or wait in the event loop.
-    std::function<bool(const QString& copy, const QString& staging, QString* error)> unpack;
+    // Fills the staging folder (places.staging, resolved) from what was
+    // verified. Runs on the calling thread: it may show progress or wait in
+    // the event loop.
+    std::function<bool(const VerifiedPackage& verified, const QString& staging, QString* error)> unpack;
     // Judges the filled staging folder; off the calling thread, as it may
     // read every file. May be empty.
     std::function<bool(const QString& staging, QString* error)> check;

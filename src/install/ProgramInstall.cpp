@@ -124,38 +124,31 @@ QFileDevice::Permissions StagingPermissions(const Places& places)
     return root.exists() ? root.permissions() & kWidest : kWidest;
 }
 
-bool UnpackProgram(const QString& package, const QString& staging, std::vector<archive_unpack::Entry>* entries,
+bool UnpackProgram(const QByteArray& package, const QString& staging, std::vector<archive_unpack::Entry>* entries,
                    QString* error, const archive_unpack::Progress& progress)
 {
     // The same checks as the content package's stub: the whole compressed
     // stream with its checksums, its size and expansion, before anything is
     // written; then every entry again as it is written.
-    const int fd = ::open(Native(package).constData(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
-        if (fd >= 0)
-            ::close(fd);
-        return Fail(error, QStringLiteral("cannot read %1").arg(package));
-    }
-    const archive_unpack::Limits limits = archive_unpack::BuildLimits(std::uint64_t(st.st_size));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(package.constData());
+    const std::uint64_t size = std::uint64_t(package.size());
+    const archive_unpack::Limits limits = archive_unpack::BuildLimits(size);
     std::string why;
     // What the check inflated is kept and unpacked from, when it fits: the
     // package is inflated once.
     std::string tar;
     const archive_unpack::Result stream = archive_unpack::CheckCompressedStream(
-        {fd, 0, std::uint64_t(st.st_size)}, limits, &why, &tar, archive_unpack::kKeepInMemory);
-    ::close(fd);
+        {-1, 0, size, bytes}, limits, &why, &tar, archive_unpack::kKeepInMemory);
     if (stream != archive_unpack::kOk)
         return Fail(error, QString::fromStdString(why));
 
-    const std::string path = Native(package).toStdString();
-    const archive_unpack::OpenArchive open = [path, &tar](std::string* why) {
-        return tar.empty() ? archive_unpack::OpenArchiveFile(path, why) : archive_unpack::OpenTarInMemory(tar, why);
+    const archive_unpack::OpenArchive open = [bytes, size, &tar](std::string* why) {
+        return tar.empty() ? archive_unpack::OpenArchiveMemory(bytes, size, why) : archive_unpack::OpenTarInMemory(tar, why);
     };
     // Progress counts packed bytes; from memory the reader counts inflated ones.
     const archive_unpack::Progress packedProgress = [&](std::int64_t read) {
         if (progress)
-            progress(tar.empty() ? read : std::int64_t(double(read) / double(tar.size()) * double(st.st_size)));
+            progress(tar.empty() ? read : std::int64_t(double(read) / double(tar.size()) * double(size)));
     };
     // The staging folder is the updater's own and goes on a refusal: one pass.
     if (archive_unpack::Unpack(open, Native(staging).toStdString(), entries, &why, packedProgress,

@@ -14,6 +14,7 @@
 #include "FolderSwap.h"
 
 #include <QFileDevice>
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -38,10 +39,10 @@ void Recover(const Places& places);
 // The mode of the new installation: the old one's, never wider than 0755.
 QFileDevice::Permissions StagingPermissions(const Places& places);
 
-// Unpacks the program package into the (new, empty) staging folder with the
-// shared safe unpack. The install pipeline (install/InstallPipeline.h) makes
-// the folder, and removes it on a failure.
-bool UnpackProgram(const QString& package, const QString& staging, std::vector<archive_unpack::Entry>* entries,
+// Unpacks the program package (its verified bytes) into the (new, empty)
+// staging folder with the shared safe unpack. The install pipeline
+// (install/InstallPipeline.h) makes the folder, and removes it on a failure.
+bool UnpackProgram(const QByteArray& package, const QString& staging, std::vector<archive_unpack::Entry>* entries,
                    QString* error, const archive_unpack::Progress& progress = nullptr);
 
 // Every entry of the package present in the staging folder with its size,

@@ -8,20 +8,28 @@
 
 #include <thread>
 
+namespace {
+
+bool ReadPackage(const QString& package, QByteArray* bytes, QString* error)
+{
+    QFile in(package);
+    if (in.open(QIODevice::ReadOnly)) {
+        *bytes = in.readAll();
+        if (in.error() == QFileDevice::NoError)
+            return true;
+    }
+    bytes->clear();
+    return Fail(error, QStringLiteral("cannot read package %1").arg(package));
+}
+
+} // namespace
+
 VerifiedCopyResult CopyVerifiedPackage(const QString& package, const QString& signatureFile, const QString& copy,
                                        bool executable, QString* error)
 {
-    QFile in(package);
-    if (!in.open(QIODevice::ReadOnly)) {
-        Fail(error, QStringLiteral("cannot read package %1").arg(package));
+    QByteArray bytes;
+    if (!ReadPackage(package, &bytes, error))
         return VerifiedCopyResult::Rejected;
-    }
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError) {
-        Fail(error, QStringLiteral("cannot read package %1").arg(package));
-        return VerifiedCopyResult::Rejected;
-    }
-    in.close();
     // The copy is written while the signature is checked: it sits in a
     // private folder, nothing runs it before the check has passed, and it
     // goes when the check fails.
@@ -39,4 +47,15 @@ VerifiedCopyResult CopyVerifiedPackage(const QString& package, const QString& si
         return VerifiedCopyResult::NotWritten;
     }
     return VerifiedCopyResult::Copied;
+}
+
+VerifiedCopyResult ReadVerifiedPackage(const QString& package, const QString& signatureFile, QByteArray* bytes,
+                                       QString* error)
+{
+    if (!ReadPackage(package, bytes, error))
+        return VerifiedCopyResult::Rejected;
+    if (VerifySignedBytes(*bytes, signatureFile, error))
+        return VerifiedCopyResult::Copied;
+    bytes->clear();
+    return VerifiedCopyResult::Rejected;
 }

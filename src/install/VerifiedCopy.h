@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 
 // The first step of every install: a package is read once, its detached
@@ -17,3 +18,9 @@ enum class VerifiedCopyResult {
 // of a failure goes to *error.
 VerifiedCopyResult CopyVerifiedPackage(const QString& package, const QString& signatureFile, const QString& copy,
                                        bool executable, QString* error = nullptr);
+// The same check, with the verified bytes kept in memory (*bytes) instead of
+// written: for a package the program unpacks itself, memory is the private
+// place, and nothing of it is written below TMP a second time. Copied or
+// Rejected.
+VerifiedCopyResult ReadVerifiedPackage(const QString& package, const QString& signatureFile, QByteArray* bytes,
+                                       QString* error = nullptr);

@@ -54,10 +54,16 @@ bool BeyondRatio(std::uint64_t unpacked, const Limits& l)
     return l.packedSize > 0 && unpacked > l.ratioAllowance && unpacked / l.maxRatio > l.packedSize;
 }
 
-ssize_t ReadAt(int fd, unsigned char* out, size_t want, std::uint64_t at)
+ssize_t ReadAt(const ByteRange& range, unsigned char* out, size_t want, std::uint64_t at)
 {
+    if (range.bytes) {
+        const std::uint64_t left = at < range.end ? range.end - at : 0;
+        const size_t n = left < want ? size_t(left) : want;
+        std::memcpy(out, range.bytes + at, n);
+        return ssize_t(n);
+    }
     for (;;) {
-        const ssize_t got = pread(fd, out, want, static_cast<off_t>(at));
+        const ssize_t got = pread(range.fd, out, want, static_cast<off_t>(at));
         if (got >= 0 || errno != EINTR)
             return got;
     }
@@ -295,29 +301,33 @@ bool InflateWhole(const ByteRange& range, std::uint64_t maxStream, const Limits&
 {
     const std::uint64_t packed = range.end - range.begin;
     unsigned char trailer[4];
-    if (packed < 18 || packed > keepUpTo || ReadAt(range.fd, trailer, 4, range.end - 4) != 4)
+    if (packed < 18 || packed > keepUpTo || ReadAt(range, trailer, 4, range.end - 4) != 4)
         return false;
     const std::uint64_t claimed = std::uint64_t(trailer[0]) | std::uint64_t(trailer[1]) << 8
                                   | std::uint64_t(trailer[2]) << 16 | std::uint64_t(trailer[3]) << 24;
     if (claimed > keepUpTo || claimed > maxStream || BeyondRatio(claimed, limits))
         return false;
-    std::string in;
-    in.resize(packed);
-    for (std::uint64_t done = 0; done < packed;) {
-        const ssize_t got = ReadAt(range.fd, reinterpret_cast<unsigned char*>(in.data()) + done, size_t(packed - done),
-                                   range.begin + done);
-        if (got <= 0)
-            return false;
-        done += std::uint64_t(got);
+    std::string read;
+    const unsigned char* in = range.bytes ? range.bytes + range.begin : nullptr;
+    if (in == nullptr) {
+        read.resize(packed);
+        for (std::uint64_t done = 0; done < packed;) {
+            const ssize_t got = ReadAt(range, reinterpret_cast<unsigned char*>(read.data()) + done,
+                                       size_t(packed - done), range.begin + done);
+            if (got <= 0)
+                return false;
+            done += std::uint64_t(got);
+        }
+        in = reinterpret_cast<const unsigned char*>(read.data());
     }
     tar->resize(claimed);
     std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> inflater(
         libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
     size_t used = 0, produced = 0;
     if (inflater
-        && libdeflate_gzip_decompress_ex(inflater.get(), in.data(), in.size(), tar->data(), tar->size(), &used, &produced)
+        && libdeflate_gzip_decompress_ex(inflater.get(), in, packed, tar->data(), tar->size(), &used, &produced)
                == LIBDEFLATE_SUCCESS
-        && used == in.size() && produced == claimed)
+        && used == packed && produced == claimed)
         return true;
     std::string().swap(*tar);
     return false;
@@ -355,7 +365,7 @@ Result CheckCompressedStream(const ByteRange& range, const Limits& limits, std::
                 result = Fail(kRefused, error, "the archive is cut short");
                 break;
             }
-            const ssize_t got = ReadAt(range.fd, in.get(), left < kBlock ? size_t(left) : kBlock, pos);
+            const ssize_t got = ReadAt(range, in.get(), left < kBlock ? size_t(left) : kBlock, pos);
             if (got <= 0) {
                 result = Fail(kFailed, error, std::string("cannot read the archive: ") + std::strerror(errno));
                 break;
@@ -404,6 +414,20 @@ struct archive* OpenArchiveFile(const std::string& path, std::string* error)
     if (archive_read_open_filename(a, path.c_str(), 64 * 1024) != ARCHIVE_OK) {
         if (error)
             *error = "the archive " + path + " cannot be read: " + ErrorOf(a);
+        archive_read_free(a);
+        return nullptr;
+    }
+    return a;
+}
+
+struct archive* OpenArchiveMemory(const void* bytes, std::size_t size, std::string* error)
+{
+    struct archive* a = archive_read_new();
+    archive_read_support_format_tar(a);
+    archive_read_support_filter_gzip(a);
+    if (archive_read_open_memory(a, bytes, size) != ARCHIVE_OK) {
+        if (error)
+            *error = "the archive cannot be read: " + ErrorOf(a);
         archive_read_free(a);
         return nullptr;
     }

@@ -40,11 +40,13 @@ struct Limits {
 };
 Limits BuildLimits(std::uint64_t packedSize = 0);
 
-// A byte range of an open file that holds a gzip-compressed archive.
+// A byte range that holds a gzip-compressed archive: of an open file, or
+// of memory when bytes is given (begin and end then count from bytes).
 struct ByteRange {
     int fd = -1;
     std::uint64_t begin = 0;
     std::uint64_t end = 0;
+    const unsigned char* bytes = nullptr;
 };
 
 // The tar reader stops at the archive's end blocks and never looks at the
@@ -88,6 +90,9 @@ Result Unpack(const OpenArchive& open, const std::string& folder, std::vector<En
 
 // A reader over a whole archive file.
 struct archive* OpenArchiveFile(const std::string& path, std::string* error);
+// A reader over a whole gzip-compressed archive in memory, which must
+// outlive the reader.
+struct archive* OpenArchiveMemory(const void* bytes, std::size_t size, std::string* error);
 // A reader over an inflated tar stream in memory (as CheckCompressedStream
 // kept it); tar must outlive the reader.
 struct archive* OpenTarInMemory(const std::string& tar, std::string* error);

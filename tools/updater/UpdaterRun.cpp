@@ -170,19 +170,19 @@ int RunUpdater(const UpdaterRequest& request, frmUpdater& window, UpdaterLog& lo
         return Failed(window, log, kNoPackage, QStringLiteral("新版程式下載失敗"), error);
     log.Line(QStringLiteral("downloaded %1 bytes").arg(QFileInfo(package).size()));
 
-    // As for content: read once, verified, and what was verified written to
-    // a new private file, which is what gets unpacked; the download goes.
+    // As for content: read once and verified; what was verified is what gets
+    // unpacked, here from memory, as the updater unpacks it itself. The
+    // download goes.
     std::vector<archive_unpack::Entry> entries;
     InstallPlan plan;
     plan.package = package;
     plan.signatureFile = package + QStringLiteral(".sig");
-    plan.copy = QDir(request.updaterFolder).filePath(QStringLiteral("vrnprog.verified.tgz"));
     plan.dropPackageAfterCopy = true;
     plan.places = places;
     plan.stagingPermissions = program_install::StagingPermissions(places);
-    plan.unpack = [&](const QString& copy, const QString& staging, QString* why) {
-        const qint64 packageSize = std::max<qint64>(1, QFileInfo(copy).size());
-        return program_install::UnpackProgram(copy, staging, &entries, why, [&](std::int64_t read) {
+    plan.unpack = [&](const VerifiedPackage& verified, const QString& staging, QString* why) {
+        const qint64 packageSize = std::max<qint64>(1, verified.bytes.size());
+        return program_install::UnpackProgram(verified.bytes, staging, &entries, why, [&](std::int64_t read) {
             window.ShowStep(QStringLiteral("正在解開新版程式…"), 80 + int(12 * std::min<qint64>(read, packageSize) / packageSize));
             QCoreApplication::processEvents();
         });

@@ -81,8 +81,8 @@ protected:
         p.copy = copy;
         p.places.target = target;
         p.stagingPermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-        p.unpack = [](const QString& from, const QString& staging, QString*) {
-            return QFile::copy(from, staging + "/new.txt");
+        p.unpack = [](const VerifiedPackage& verified, const QString& staging, QString*) {
+            return QFile::copy(verified.copy, staging + "/new.txt");
         };
         return p;
     }
@@ -129,6 +129,32 @@ TEST_F(InstallPipeline, RunsEveryStepInOrderAndSwapsTheCheckedFolderIn)
     EXPECT_FALSE(checkedOnCallingThread) << "the check reads every file: off the window thread";
 }
 
+// A package the program unpacks itself stays in memory once verified: the
+// unpack gets exactly the verified bytes, and no copy is written anywhere.
+TEST_F(InstallPipeline, WithoutACopyTheVerifiedBytesAreUnpackedFromMemory)
+{
+    for (const bool tampered : {false, true}) {
+        SCOPED_TRACE(tampered ? "tampered" : "as signed");
+        seen.clear();
+        SetUp();
+        if (tampered)
+            ASSERT_TRUE(WriteBytes(package, payload + "!"));
+        InstallPlan p = plan();
+        p.copy.clear();
+        QByteArray given;
+        p.unpack = [&](const VerifiedPackage& verified, const QString& staging, QString*) {
+            given = verified.bytes;
+            return verified.copy.isEmpty() && WriteBytes(staging + "/new.txt", verified.bytes);
+        };
+        const InstallResult result = RunInstall(p, observer());
+
+        EXPECT_EQ(result.installed, !tampered) << result.error.toStdString();
+        EXPECT_EQ(given, tampered ? QByteArray() : payload);
+        EXPECT_EQ(ReadBytes(target + (tampered ? "/old.txt" : "/new.txt")), tampered ? "old" : payload);
+        EXPECT_EQ(QDir(root + "/work").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
+}
+
 TEST_F(InstallPipeline, GivenPlacesAreClearedWithoutFollowingAndTheOldFolderCanBeKept)
 {
     // A link planted at the staging name is removed, not unpacked through.
@@ -164,7 +190,7 @@ TEST_F(InstallPipeline, AFailingStepLeavesTheTargetAsItWasAndIsNamed)
         {"signature does not verify", [&](InstallPlan&) { WriteBytes(package, payload + "!"); },
          InstallStep::Verify, "+verify"},
         {"unpack fails", [&](InstallPlan& p) {
-             p.unpack = [&](const QString&, const QString& staging, QString* why) { return fail(staging, why); };
+             p.unpack = [&](const VerifiedPackage&, const QString& staging, QString* why) { return fail(staging, why); };
          }, InstallStep::Unpack, "+unpack"},
         {"check fails", [&](InstallPlan& p) { p.check = fail; }, InstallStep::Check, "+check"},
         {"before-swap fails", [&](InstallPlan& p) { p.beforeSwap = fail; }, InstallStep::BeforeSwap, "+before-swap"},
