@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <archive.h>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -22,16 +21,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         end = size - package_trailer::kSize;
     else
         begin = 0;
+    // As the stub and the updater go: the whole compressed stream checked
+    // first (in one go, or block by block when in doubt), then the entries
+    // unpacked from what the check kept, or from the archive itself. Limits
+    // scaled down, so that bombs show within a run.
+    archive_unpack::Limits limits = archive_unpack::BuildLimits(end - begin);
+    limits.maxEntries = 64;
+    limits.maxTotalBytes = 1u << 20;
+    limits.ratioAllowance = 64u << 10;
+    std::string tar;
+    std::string streamError;
+    const auto stream = archive_unpack::CheckCompressedStream({-1, begin, end, data}, limits, &streamError, &tar,
+                                                              archive_unpack::kKeepInMemory);
+    FUZZ_CHECK(stream == archive_unpack::kOk || !streamError.empty());
+    FUZZ_CHECK(stream == archive_unpack::kOk || tar.empty());
+    FUZZ_CHECK(tar.size() <= limits.maxTotalBytes + 1024 * (limits.maxEntries + 2) + 20 * 512);
     const archive_unpack::OpenArchive open = [&](std::string* error) -> struct archive* {
-        struct archive* a = archive_read_new();
-        archive_read_support_format_tar(a);
-        archive_read_support_filter_gzip(a);
-        if (archive_read_open_memory(a, data + begin, end - begin) != ARCHIVE_OK) {
-            *error = archive_error_string(a) ? archive_error_string(a) : "cannot open";
-            archive_read_free(a);
-            return nullptr;
-        }
-        return a;
+        if (!tar.empty())
+            return archive_unpack::OpenTarInMemory(tar, error);
+        return archive_unpack::OpenArchiveMemory(data + begin, end - begin, error);
     };
 
     const QString root = FuzzScratch().path();
@@ -39,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QDir(destination).removeRecursively();
     std::vector<archive_unpack::Entry> entries;
     std::string error;
-    const auto result = archive_unpack::Unpack(open, QFile::encodeName(destination).toStdString(), &entries, &error);
+    const auto result = archive_unpack::Unpack(open, QFile::encodeName(destination).toStdString(), &entries, &error,
+                                               nullptr, archive_unpack::Passes::CheckThenWrite, limits);
     FUZZ_CHECK(result == archive_unpack::kOk || !error.empty());
     // Nothing beside the destination folder.
     const QStringList beside = QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
