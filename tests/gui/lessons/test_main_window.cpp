@@ -184,6 +184,10 @@ TEST_F(MainWindow, TabGoesTheWayTheWindowReads)
         {form->typeButton(), true, close},
     };
     for (const auto& s : steps) {
+        // Tests beside this one share the X server, and a window they show
+        // takes the keyboard: each step starts from an active window.
+        form->activateWindow();
+        ASSERT_TRUE(WaitUntil([&] { return form->isActiveWindow(); }));
         s.from->setFocus(Qt::OtherFocusReason);
         QKeyEvent key(QEvent::KeyPress, s.back ? Qt::Key_Backtab : Qt::Key_Tab, s.back ? Qt::ShiftModifier : Qt::NoModifier);
         QApplication::sendEvent(s.from, &key);
