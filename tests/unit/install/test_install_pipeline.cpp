@@ -2,7 +2,7 @@
 // and steps of the test's own: a failure at any step leaves the target as it
 // was and nothing beside it.
 #include "install/InstallPipeline.h"
-#include "data/PackageSignature.h"
+#include "support/DemoSigned.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,29 +10,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
-#include <sodium.h>
 #include <sys/stat.h>
 
 namespace {
-
-QByteArray DemoSecretKey()
-{
-    QFile f(QStringLiteral(VARNELO_SOURCE_DIR "/content/keys/demo-secret.key"));
-    return f.open(QIODevice::ReadOnly) ? QByteArray::fromHex(f.readAll().trimmed()) : QByteArray();
-}
-
-bool WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray ReadBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 const char* Name(InstallStep step)
 {
@@ -60,14 +40,10 @@ protected:
     void SetUp() override
     {
         const QByteArray key = DemoSecretKey();
-        if (sodium_init() < 0 || key.size() != crypto_sign_SECRETKEYBYTES
-            || key.right(crypto_sign_PUBLICKEYBYTES) != BuiltInPackagePublicKey())
+        if (key.isEmpty())
             GTEST_SKIP() << "this build does not trust the demo key";
         ASSERT_TRUE(WriteBytes(package, payload));
-        unsigned char sig[crypto_sign_BYTES];
-        crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(payload.constData()),
-                             quint64(payload.size()), reinterpret_cast<const unsigned char*>(key.constData()));
-        ASSERT_TRUE(WriteBytes(package + ".sig", QByteArray(reinterpret_cast<const char*>(sig), sizeof sig)));
+        ASSERT_TRUE(WriteBytes(package + ".sig", SignDetached(payload, key)));
         ASSERT_TRUE(QDir().mkpath(root + "/work"));
         ASSERT_TRUE(WriteBytes(target + "/old.txt", "old"));
     }

@@ -1,6 +1,7 @@
 // Unpacking content packages and preparing the data folder, with stand-in
 // packages: small scripts that "unpack" by copying a prepared folder where
 // they are told, signed with the demo key the development build trusts.
+#include "support/DemoSigned.h"
 #include "support/TestSupport.h"
 #include "app/AppValues.h"
 #include "ui/SystemBox.h"
@@ -22,36 +23,12 @@
 
 namespace {
 
-QByteArray DemoSecretKey()
-{
-    QFile f(QStringLiteral(VARNELO_SOURCE_DIR "/content/keys/demo-secret.key"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QByteArray::fromHex(f.readAll().trimmed());
-}
-
-bool WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray ReadBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 bool WritePackage(const QString& path, const QByteArray& body, const QByteArray& secretKey)
 {
     if (!WriteBytes(path, body))
         return false;
     QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
-    unsigned char sig[crypto_sign_BYTES];
-    crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(body.constData()), quint64(body.size()),
-                         reinterpret_cast<const unsigned char*>(secretKey.constData()));
-    return WriteBytes(path + ".sig", QByteArray(reinterpret_cast<const char*>(sig), crypto_sign_BYTES));
+    return WriteBytes(path + ".sig", SignDetached(body, secretKey));
 }
 
 // A package that copies contentFolder to the folder after -d, then runs tail.
@@ -90,8 +67,7 @@ protected:
 
     void SetUp() override
     {
-        if (sodium_init() < 0 || secretKey.size() != crypto_sign_SECRETKEYBYTES
-            || secretKey.right(crypto_sign_PUBLICKEYBYTES) != BuiltInPackagePublicKey())
+        if (secretKey.isEmpty())
             GTEST_SKIP() << "this build does not trust the demo key";
         // What the package brings: a real database, a version and a sound.
         QDir().mkpath(content);
