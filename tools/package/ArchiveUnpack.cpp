@@ -406,20 +406,6 @@ Result CheckCompressedStream(const ByteRange& range, const Limits& limits, std::
     return result;
 }
 
-struct archive* OpenArchiveFile(const std::string& path, std::string* error)
-{
-    struct archive* a = archive_read_new();
-    archive_read_support_format_tar(a);
-    archive_read_support_filter_gzip(a);
-    if (archive_read_open_filename(a, path.c_str(), 64 * 1024) != ARCHIVE_OK) {
-        if (error)
-            *error = "the archive " + path + " cannot be read: " + ErrorOf(a);
-        archive_read_free(a);
-        return nullptr;
-    }
-    return a;
-}
-
 struct archive* OpenArchiveMemory(const void* bytes, std::size_t size, std::string* error)
 {
     struct archive* a = archive_read_new();

@@ -88,8 +88,6 @@ Result Unpack(const OpenArchive& open, const std::string& folder, std::vector<En
               const Progress& progress = nullptr, Passes passes = Passes::CheckThenWrite,
               const Limits& limits = BuildLimits());
 
-// A reader over a whole archive file.
-struct archive* OpenArchiveFile(const std::string& path, std::string* error);
 // A reader over a whole gzip-compressed archive in memory, which must
 // outlive the reader.
 struct archive* OpenArchiveMemory(const void* bytes, std::size_t size, std::string* error);

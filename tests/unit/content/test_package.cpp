@@ -167,6 +167,13 @@ QByteArray WithStatedLength(QByteArray gz, int delta)
     return gz;
 }
 
+// A reader over an archive the test holds, as the updater reads a verified
+// package; bytes must outlive the unpack.
+archive_unpack::OpenArchive FromMemory(const QByteArray& bytes)
+{
+    return [&bytes](std::string* why) { return archive_unpack::OpenArchiveMemory(bytes.constData(), size_t(bytes.size()), why); };
+}
+
 QByteArray Incompressible(qsizetype size, quint32 seed)
 {
     QByteArray noise(size, '\0');
@@ -238,12 +245,10 @@ TEST(ProgramPackageUnpack, RefusesHostileEntriesInOnePass)
     for (const auto& [name, bad] : cases) {
         SCOPED_TRACE(name);
         QTemporaryDir dir;
-        const QString archivePath = dir.filePath(QStringLiteral("p.tgz"));
-        WriteAll(archivePath, Archive({{"bin/varnelo", "program"}, bad}));
-        const std::string path = archivePath.toStdString();
+        const QByteArray archive = Archive({{"bin/varnelo", "program"}, bad});
         std::string error;
         const auto result = archive_unpack::Unpack(
-            [&](std::string* why) { return archive_unpack::OpenArchiveFile(path, why); },
+            FromMemory(archive),
             dir.filePath(QStringLiteral("stage/new")).toStdString(), nullptr, &error, nullptr,
             archive_unpack::Passes::CheckWhileWriting);
         EXPECT_EQ(result, archive_unpack::kRefused) << error;
@@ -267,12 +272,11 @@ TEST(ProgramPackageUnpack, KeepsProgramsRunnableAndListsEveryFile)
         << error.toStdString();
     EXPECT_TRUE(VerifyPackageSignatureWithKey(package, QByteArray::fromHex(ReadAll(QStringLiteral(VARNELO_DEMO_KEY_DIR "/demo-public.key")).trimmed())));
 
-    const std::string path = package.toStdString();
+    const QByteArray packageBytes = ReadAll(package);
     std::vector<archive_unpack::Entry> entries;
     std::string why;
     const QString out = dir.filePath(QStringLiteral("out"));
-    ASSERT_EQ(archive_unpack::Unpack([&](std::string* e) { return archive_unpack::OpenArchiveFile(path, e); },
-                                     out.toStdString(), &entries, &why),
+    ASSERT_EQ(archive_unpack::Unpack(FromMemory(packageBytes), out.toStdString(), &entries, &why),
               archive_unpack::kOk) << why;
     EXPECT_TRUE(QFileInfo(out + QStringLiteral("/bin/varnelo")).isExecutable());
     EXPECT_FALSE(QFileInfo(out + QStringLiteral("/share/varnelo/vrndata.giz")).isExecutable());
@@ -342,14 +346,10 @@ TEST(ProgramPackageUnpack, ReplacesWhatStandsThereWithoutFollowingIt)
             WriteAll(outside + QStringLiteral("/victim.txt"), "the learner's");
             if (c.plant)
                 c.plant(dest, outside);
-            const QString archivePath = dir.filePath(QStringLiteral("p.tgz"));
-            WriteAll(archivePath, Archive(c.entries));
-            const std::string path = archivePath.toStdString();
+            const QByteArray archive = Archive(c.entries);
             std::string error;
             const mode_t before = ::umask(umaskValue);
-            const auto result = archive_unpack::Unpack(
-                [&](std::string* why) { return archive_unpack::OpenArchiveFile(path, why); }, dest.toStdString(),
-                nullptr, &error, nullptr, archive_unpack::Passes::CheckThenWrite);
+            const auto result = archive_unpack::Unpack(FromMemory(archive), dest.toStdString(), nullptr, &error, nullptr, archive_unpack::Passes::CheckThenWrite);
             ::umask(before);
             EXPECT_EQ(result, c.expected) << error;
             EXPECT_EQ(ReadAll(outside + QStringLiteral("/victim.txt")), QByteArray("the learner's"));
